@@ -1,0 +1,49 @@
+#include "shell/DefaultDeviceChooserDialog.h"
+
+#include "device/DeviceEvents.h"
+#include "settings/GlobalSettings.h"
+#include "ui_xml_dlg_DefaultDeviceChooser.h"
+
+namespace MOUSEFUCTION {
+
+CDefaultDeviceChooserDialog::CDefaultDeviceChooserDialog(CGlobalSettings& settings, QWidget* parent)
+    : SHostDialog(parent), m_settings(settings) {
+  Ui::xml_dlg_DefaultDeviceChooser form;
+  SetUpDialog(form, QStringLiteral("Veltrio"));
+  setAttribute(Qt::WA_ShowWithoutActivating);
+  OnCommand(QStringLiteral("btn_mouseA"), [this](QWidget*) { Choose(1); });
+  OnCommand(QStringLiteral("btn_mouseB"), [this](QWidget*) { Choose(2); });
+  OnCommand(QStringLiteral("btn_mouseC"), [this](QWidget*) { Choose(3); });
+
+  m_poll.setInterval(kPollMs);
+  connect(&m_poll, &QTimer::timeout, this, &CDefaultDeviceChooserDialog::OnTimer);
+  // The second before closing is a timer too: the dialog keeps painting and device events
+  // keep being handled meanwhile.
+  m_closing.setSingleShot(true);
+  m_closing.setInterval(kCloseDelayMs);
+  connect(&m_closing, &QTimer::timeout, this, [this] { EndDialog(vtui::kDialogOk); });
+}
+
+void CDefaultDeviceChooserDialog::showEvent(QShowEvent* event) {
+  SHostDialog::showEvent(event);
+  if (!m_closing.isActive()) m_poll.start();
+}
+
+void CDefaultDeviceChooserDialog::OnTimer() {
+  if (m_closing.isActive()) return;
+  constexpr auto relaxed = std::memory_order_relaxed;
+  const int model = DeviceStatus.nModelId.load(relaxed);
+  if (!g_bDevicePresent || !DeviceStatus.bLinked.load(relaxed) || model < 1 || model > 3) return;
+  m_settings.m_nDevStyeID = model;
+  m_poll.stop();
+  m_closing.start();
+}
+
+void CDefaultDeviceChooserDialog::Choose(int style) {
+  m_poll.stop();
+  m_closing.stop();
+  m_settings.m_nDevStyeID = style;
+  EndDialog(vtui::kDialogOk);
+}
+
+}  // namespace MOUSEFUCTION
