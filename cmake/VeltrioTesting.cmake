@@ -1,15 +1,23 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # veltrio_add_test(NAME <name> SOURCES <files...> [LIBS <targets...>] [LABELS <labels...>]
-#                  [SANITIZE] [ENVIRONMENT <VAR=value...>] [TIMEOUT <s>])
+#                  [SANITIZE] [OWN_PROCESSES] [ENVIRONMENT <VAR=value...>] [TIMEOUT <s>])
 #
 # One GoogleTest executable run as one CTest test. SANITIZE marks a test that the sanitizer
 # builds of scripts/test build and run (target `sanitize_tests`, label `sanitize`).
+# OWN_PROCESSES runs it on Linux in a process namespace of its own (scripts/lib/own-processes):
+# for tests that start or end the overlays or Veltrio, which find processes by name among all of
+# the user's, so that nothing outside the test (another run, the user's own overlays) is ended
+# by it or ends what it started.
 function(veltrio_add_test)
-  cmake_parse_arguments(T "SANITIZE" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(T "SANITIZE;OWN_PROCESSES" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)  # ServerRequired.h
-  add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+  if(T_OWN_PROCESSES AND VELTRIO_OS STREQUAL "linux")
+    add_test(NAME ${T_NAME} COMMAND ${PROJECT_SOURCE_DIR}/scripts/lib/own-processes $<TARGET_FILE:${T_NAME}>)
+  else()
+    add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+  endif()
   set(labels ${T_LABELS})
   if(T_SANITIZE)
     list(APPEND labels sanitize)
