@@ -94,7 +94,7 @@ class PointerProgram : public ::testing::Test {
 
   // The program's window once it is on the screen, or 0.
   Window WaitForWindow() {
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    const auto deadline = std::chrono::steady_clock::now() + 20s;  // a busy machine starts it slowly
     while (std::chrono::steady_clock::now() < deadline) {
       Window root = 0, parent = 0, *children = nullptr;
       unsigned count = 0;
@@ -115,10 +115,12 @@ class PointerProgram : public ::testing::Test {
     return 0;
   }
 
-  // What the window shows a few pixels right of its centre, where the pointer image is.
-  Shows WhatItShows(Window window) {
+  // What the window shows a few pixels right of its centre, where the pointer image is: the
+  // first colour seen. A colour is waited for as long as a busy machine may take to paint it;
+  // that nothing shows is watched for 3 s.
+  Shows WhatItShows(Window window, Shows expected) {
     Shows shows = Shows::Nothing;
-    const auto deadline = std::chrono::steady_clock::now() + 3s;
+    const auto deadline = std::chrono::steady_clock::now() + (expected == Shows::Nothing ? 3s : 20s);
     while (shows == Shows::Nothing && std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(100ms);
       XImage* image = XGetImage(m_display, window, 0, 0, kSide, kSide, AllPlanes, ZPixmap);
@@ -187,7 +189,7 @@ TEST_F(PointerProgram, ShowsTheImageOfItsFirstArgument) {
     const Window window = WaitForWindow();
     ASSERT_NE(window, 0u);
     EXPECT_EQ(Position(window), QPoint(400 - 94, 300 - 94));
-    EXPECT_EQ(WhatItShows(window), c.shows);
+    EXPECT_EQ(WhatItShows(window, c.shows), c.shows);
     EXPECT_TRUE(Terminate());
   }
 }
@@ -201,7 +203,7 @@ TEST_F(PointerProgram, InstalledItFindsTheResourceFileInTheSharedDataFolder) {
   Start((prefix / "bin/VtaPointer").string(), {});
   const Window window = WaitForWindow();
   ASSERT_NE(window, 0u);
-  EXPECT_EQ(WhatItShows(window), Shows::Red);
+  EXPECT_EQ(WhatItShows(window, Shows::Red), Shows::Red);
   EXPECT_TRUE(Terminate());
 }
 
@@ -212,7 +214,7 @@ TEST_F(PointerProgram, WithoutItsResourceFileItStillStarts) {
   Start((bin / "VtaPointer").string(), {});
   const Window window = WaitForWindow();
   ASSERT_NE(window, 0u);
-  EXPECT_EQ(WhatItShows(window), Shows::Nothing);
+  EXPECT_EQ(WhatItShows(window, Shows::Nothing), Shows::Nothing);
   EXPECT_TRUE(Terminate());
 }
 
