@@ -51,9 +51,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const int code = events.codes[i];
       Require(code > previous);  // in their order, each once
       previous = code;
-      if (code == kEventLinkChanged) Require(nowLinked != linked);
-      else if (code >= kEventMediaKey1 && code <= kEventGestureKey) Require(pressed & (1 << (code - kEventMediaKey1 + 4)));
-      else Require(false);
+      if (code == kEventLinkChanged) continue;  // first, if at all: checked below
+      Require(code >= kEventMediaKey1 && code <= kEventGestureKey);
+      Require(pressed & (1 << (code - kEventMediaKey1 + 4)));
     }
     const bool linkRaised = events.count > 0 && events.codes[0] == kEventLinkChanged;
     Require(linkRaised == (nowLinked != linked));
