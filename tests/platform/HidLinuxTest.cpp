@@ -130,6 +130,22 @@ TEST(HidLinux, WriteReachesTheDeviceAndInputReportIsAnswered) {
   EXPECT_NE(HidGetInputReport(vendor.device, unknown, sizeof unknown, &count), kHidSuccess);
 }
 
+// A connection that another thread of the simulator took off the node's backlog (counting
+// connections, sending a status report) is served all the same: what the host writes on it
+// arrives. The simulator's own thread may still be asleep in its wait when that happens.
+TEST(HidLinux, AConnectionAcceptedWhileTheSimulatorWaitsIsServed) {
+  RemoteSim sim;
+  const std::uint8_t heartbeat[16] = {0x0A, 0x02, 0x5A, 0x01};
+  for (int round = 0; round < 1000; ++round) {
+    sim.ClearReceived();
+    Open vendor(sim.VendorPath(), kHidAccessRead | kHidAccessWrite);
+    ASSERT_GE(sim.VendorConnections(), 1u);  // accepted here, not by the simulator's thread
+    std::size_t count = 0;
+    ASSERT_EQ(HidWrite(vendor.device, heartbeat, 16, &count, 100), kHidSuccess);
+    ASSERT_TRUE(sim.WaitForReports(1, std::chrono::seconds(10))) << "round " << round;
+  }
+}
+
 TEST(HidLinux, UnplugEndsReadsAndWrites) {
   RemoteSim sim;
   Open vendor(sim.VendorPath(), kHidAccessRead | kHidAccessWrite);

@@ -368,24 +368,29 @@ struct RemoteSim::Impl {
 
   // --- traffic -----------------------------------------------------------------------------
 
-  static void AcceptPending(Node& node) {
+  // Takes the node's waiting connections. From any thread: the server thread is woken to add
+  // them to its wait, since the node's readiness that would have woken it is used up here.
+  void AcceptPending(Node& node) {
     if (node.acceptsNothing) return;
+    bool accepted = false;
     for (;;) {
       const int fd = ::accept4(node.listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-      if (fd < 0) return;
+      if (fd < 0) break;
       node.clients.push_back(fd);
+      accepted = true;
     }
+    if (accepted) Wake();
   }
 
   // Connections made before this send receive it, whether or not the server thread has
   // accepted them yet: a reader that has opened the device never misses a report.
-  static bool Broadcast(Node& node, const void* data, std::size_t size) {
+  bool Broadcast(Node& node, const void* data, std::size_t size) {
     AcceptPending(node);
     for (int fd : node.clients) ::send(fd, data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
     return true;
   }
 
-  static bool SendInput(Node& node, const Report& report) {
+  bool SendInput(Node& node, const Report& report) {
     std::vector<std::uint8_t> message;
     message.reserve(report.size() + 1);
     message.push_back(platform::kDevRootInputReport);
@@ -703,14 +708,14 @@ bool RemoteSim::SendVendorReport(int handle, std::uint8_t reportId, std::uint8_t
   std::lock_guard lock(impl_->mutex);
   auto it = impl_->devices.find(handle);
   if (handle == 0 || it == impl_->devices.end() || it->second.nodes.empty()) return false;
-  return Impl::SendInput(*it->second.nodes.front(), Report{reportId, value});
+  return impl_->SendInput(*it->second.nodes.front(), Report{reportId, value});
 }
 
 std::size_t RemoteSim::ExtraDeviceConnections(int handle) const {
   std::lock_guard lock(impl_->mutex);
   auto it = impl_->devices.find(handle);
   if (handle == 0 || it == impl_->devices.end() || it->second.nodes.empty()) return 0;
-  Impl::AcceptPending(*it->second.nodes.front());
+  impl_->AcceptPending(*it->second.nodes.front());
   return it->second.nodes.front()->clients.size();
 }
 
@@ -758,7 +763,7 @@ std::array<std::uint8_t, kStatusReportLength> RemoteSim::StatusReport(int dx, in
 bool RemoteSim::SendReport(const Report& report) {
   std::lock_guard lock(impl_->mutex);
   Node* node = impl_->RemoteNode(false);
-  return node && Impl::SendInput(*node, report);
+  return node && impl_->SendInput(*node, report);
 }
 
 bool RemoteSim::SendConsumer(std::uint16_t usage) {
@@ -789,7 +794,7 @@ std::size_t RemoteSim::VendorConnections() const {
   std::lock_guard lock(impl_->mutex);
   Node* node = impl_->RemoteNode(false);
   if (!node) return 0;
-  Impl::AcceptPending(*node);
+  impl_->AcceptPending(*node);
   return node->clients.size();
 }
 
