@@ -7,6 +7,7 @@ namespace {
 
 std::atomic<DeviceEventPoster> g_poster{nullptr};
 std::atomic<const std::atomic<int>*> g_deviceStyle{nullptr};
+std::atomic<DeviceStatusWatcher> g_statusWatcher{nullptr};
 
 constexpr uint8_t kMediaKey1Bit = 1 << 4, kMediaKey2Bit = 1 << 5, kMediaKey3Bit = 1 << 6, kGestureKeyBit = 1 << 7;
 
@@ -36,7 +37,7 @@ StatusReportEvents DecodeStatusReport(const uint8_t* report, int32_t length, int
   constexpr auto relaxed = std::memory_order_relaxed;
   DeviceStatus.nDeltaX.store(dx, relaxed);
   DeviceStatus.nDeltaY.store(dy, relaxed);
-  DeviceStatus.nModelId.store(report[8], relaxed);
+  const bool modelChanged = DeviceStatus.nModelId.exchange(report[8], relaxed) != report[8];
   const bool linkChanged = DeviceStatus.bLinked.exchange(linked, relaxed) != linked;
   const bool media1 = StorePressed(DeviceStatus.bMediaKey1, keys & kMediaKey1Bit);
   const bool media2 = StorePressed(DeviceStatus.bMediaKey2, keys & kMediaKey2Bit);
@@ -46,6 +47,7 @@ StatusReportEvents DecodeStatusReport(const uint8_t* report, int32_t length, int
   auto raise = [&](bool condition, int code) {
     if (condition) events.codes[events.count++] = code;
   };
+  events.statusChanged = linkChanged || modelChanged;
   raise(linkChanged, kEventLinkChanged);
   raise(media1, kEventMediaKey1);
   raise(media2 && !(deviceStyle == 1 && motion), kEventMediaKey2);
@@ -54,9 +56,11 @@ StatusReportEvents DecodeStatusReport(const uint8_t* report, int32_t length, int
   return events;
 }
 
-void SetDeviceReportTarget(DeviceEventPoster poster, const std::atomic<int>* deviceStyle) {
+void SetDeviceReportTarget(DeviceEventPoster poster, const std::atomic<int>* deviceStyle,
+                           DeviceStatusWatcher statusChanged) {
   g_deviceStyle.store(deviceStyle);
   g_poster.store(poster);
+  g_statusWatcher.store(statusChanged);
 }
 
 bool OnDeviceReport(const unsigned char* report, int32_t length) {
@@ -64,6 +68,9 @@ bool OnDeviceReport(const unsigned char* report, int32_t length) {
   const StatusReportEvents events = DecodeStatusReport(report, length, style ? style->load() : 0);
   if (DeviceEventPoster poster = g_poster.load()) {
     for (int i = 0; i < events.count; ++i) poster(events.codes[i]);
+  }
+  if (events.statusChanged) {
+    if (DeviceStatusWatcher watcher = g_statusWatcher.load()) watcher();
   }
   return true;
 }

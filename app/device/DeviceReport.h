@@ -15,6 +15,7 @@ inline constexpr uint8_t kStatusReportId = 0x0A;
 struct StatusReportEvents {
   int codes[5] = {};
   int count = 0;
+  bool statusChanged = false;  // the link flag or the model id differs from the last report's
 };
 
 // Stores the report's values into DeviceStatus, then returns the events it raises against the
@@ -24,11 +25,14 @@ struct StatusReportEvents {
 StatusReportEvents DecodeStatusReport(const uint8_t* report, int32_t length, int deviceStyle);
 
 // Where OnDeviceReport sends what it decodes: `poster` receives each event (null drops them),
-// and `deviceStyle` is read for every report (null: style 0). Set by the object that owns the
-// link before its reader starts and cleared after the reader has been joined; both must outlive
-// that reader.
+// `deviceStyle` is read for every report (null: style 0), and `statusChanged` is called after a
+// report whose link flag or model id changed (null: nobody is told). Set by the object that
+// owns the link before its reader starts and cleared after the reader has been joined; all
+// must outlive that reader, and the functions must not wait for the GUI thread.
 using DeviceEventPoster = void (*)(int code);
-void SetDeviceReportTarget(DeviceEventPoster poster, const std::atomic<int>* deviceStyle);
+using DeviceStatusWatcher = void (*)();
+void SetDeviceReportTarget(DeviceEventPoster poster, const std::atomic<int>* deviceStyle,
+                           DeviceStatusWatcher statusChanged);
 
 // The devbridge report callback: decodes with the device style of the target and posts the
 // events. Always true: every report counts as handled.

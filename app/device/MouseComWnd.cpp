@@ -28,36 +28,37 @@ void PostDeviceEvent(int code) {
   }
 }
 
+void PostStatusChanged() { emit CDeviceStatusNotifier::Instance().Changed(); }
+
 }  // namespace
+
+CDeviceStatusNotifier& CDeviceStatusNotifier::Instance() {
+  static CDeviceStatusNotifier notifier;
+  return notifier;
+}
 
 CMouseComWnd::CMouseComWnd(const CGlobalSettings& settings, QObject* owner) : QObject(owner) {
   setObjectName(QStringLiteral("Veltrio_ComWnd_msg_windows"));
   g_comWnd.store(this);
-  SetDeviceReportTarget(PostDeviceEvent, &settings.m_nDevStyeID);
+  CDeviceStatusNotifier::Instance();  // made here, on the GUI thread, before the reader runs
+  SetDeviceReportTarget(PostDeviceEvent, &settings.m_nDevStyeID, PostStatusChanged);
 
   m_link = std::make_unique<CMouseDevLink>(OnDeviceReport);
   if (CMyDllMouseDevice* device = m_link->Device()) device->RegisterDeviceNotify(this);
   const bool present = m_link->Connect(this);
   g_bDevicePresent = present;
   if (present) PostDeviceFound();
-
-  // A beat costs a wake-up and one write; nothing is allocated, logged or handed to another
-  // thread.
-  m_heartbeat.setTimerType(Qt::CoarseTimer);
-  m_heartbeat.setInterval(kHeartbeatMs);
-  connect(&m_heartbeat, &QTimer::timeout, this, [this] { m_link->SendHeartbeat(); });
-  m_heartbeat.start();
 }
 
 CMouseComWnd::~CMouseComWnd() {
-  m_heartbeat.stop();
-  m_link.reset();  // joins the reader: no report callback runs after this
-  SetDeviceReportTarget(nullptr, nullptr);
+  m_link.reset();  // joins the reader: no report callback or heartbeat runs after this
+  SetDeviceReportTarget(nullptr, nullptr, nullptr);
   g_comWnd.store(nullptr);
   g_bDevicePresent = false;
 }
 
 void CMouseComWnd::OnDeviceChange(std::uintptr_t wParam, std::intptr_t lParam) {
+  if (wParam == 0) m_deviceLost = true;
   // devbridge must not be re-entered from its own threads, nor from inside a write; the queued
   // call is dropped if this window is gone by then.
   QMetaObject::invokeMethod(
@@ -66,16 +67,17 @@ void CMouseComWnd::OnDeviceChange(std::uintptr_t wParam, std::intptr_t lParam) {
 
 void CMouseComWnd::HandleDeviceChange(std::uintptr_t wParam, std::intptr_t lParam) {
   if (CMyDllMouseDevice* device = m_link->Device()) device->OnDeviceChange(wParam, lParam);
-  if (wParam == devbridge::kDeviceArrival) {
-    m_link->Connect(this);
-    const bool wasPresent = g_bDevicePresent.load();
-    g_bDevicePresent = m_link->IsOpen();
-    if (g_hMainWnd) g_hMainWnd->RefreshDeviceLabel();
-    if (!wasPresent && g_bDevicePresent) PostDeviceFound();
-  } else if (wParam == devbridge::kDeviceRemoveComplete) {
-    g_bDevicePresent = m_link->IsOpen();
-    if (g_hMainWnd) g_hMainWnd->RefreshDeviceLabel();
-  }
+  // Taken after devbridge's own handling, which joins a reader that is telling of a loss.
+  const bool lost = m_deviceLost.exchange(false);
+  if (wParam == devbridge::kDeviceArrival) m_link->Connect(this);
+  else if (wParam != devbridge::kDeviceRemoveComplete && !lost) return;
+  // A device that came back between two notifications was absent all the same: devbridge
+  // reopened it, and the chooser must come up as after any replug. A removal may find the
+  // device back and reopened too.
+  const bool wasPresent = g_bDevicePresent.load() && !lost;
+  g_bDevicePresent = m_link->IsOpen();
+  if (g_hMainWnd) g_hMainWnd->RefreshDeviceLabel();
+  if (!wasPresent && g_bDevicePresent) PostDeviceFound();
 }
 
 void CMouseComWnd::PostDeviceFound() {

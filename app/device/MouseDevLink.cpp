@@ -2,7 +2,12 @@
 #include "MouseDevLink.h"
 
 CMouseDevLink::CMouseDevLink(ReportCallback callback) : m_pDevice(CMyDllMouseDevice::Create()) {
-  if (m_pDevice) m_pDevice->SetReportCallback(callback);
+  if (!m_pDevice) return;
+  m_pDevice->SetReportCallback(callback);
+  // Written by the reader thread, which waits on the device anyway: at rest one thread wakes
+  // five times a second and the GUI thread sleeps. A beat that finds the device gone makes
+  // devbridge tell the notification window.
+  m_pDevice->SetHeartbeat(kHeartbeat, sizeof kHeartbeat, kHeartbeatMs);
 }
 
 CMouseDevLink::~CMouseDevLink() {
@@ -19,8 +24,4 @@ bool CMouseDevLink::Connect(NotifyWindow window) {
     }
   }
   return m_pDevice->IsOpen();
-}
-
-void CMouseDevLink::SendHeartbeat() {
-  if (IsOpen()) m_pDevice->WriteReport(kHeartbeat, sizeof kHeartbeat, nullptr, nullptr, 100);
 }

@@ -2,6 +2,7 @@
 #include "shell/DefaultDeviceChooserDialog.h"
 
 #include "device/DeviceEvents.h"
+#include "device/MouseComWnd.h"
 #include "settings/GlobalSettings.h"
 #include "ui_xml_dlg_DefaultDeviceChooser.h"
 
@@ -20,8 +21,8 @@ CDefaultDeviceChooserDialog::CDefaultDeviceChooserDialog(CGlobalSettings& settin
   OnCommand(QStringLiteral("btn_mouseB"), [this](QWidget*) { Choose(2); });
   OnCommand(QStringLiteral("btn_mouseC"), [this](QWidget*) { Choose(3); });
 
-  m_poll.setInterval(kPollMs);
-  connect(&m_poll, &QTimer::timeout, this, &CDefaultDeviceChooserDialog::OnTimer);
+  connect(&CDeviceStatusNotifier::Instance(), &CDeviceStatusNotifier::Changed, this,
+          &CDefaultDeviceChooserDialog::TakeReportedModel);
   // The second before closing is a timer too: the dialog keeps painting and device events
   // keep being handled meanwhile.
   m_closing.setSingleShot(true);
@@ -31,21 +32,19 @@ CDefaultDeviceChooserDialog::CDefaultDeviceChooserDialog(CGlobalSettings& settin
 
 void CDefaultDeviceChooserDialog::showEvent(QShowEvent* event) {
   SHostDialog::showEvent(event);
-  if (!m_closing.isActive()) m_poll.start();
+  TakeReportedModel();  // the remote may have reported its model before the dialog came up
 }
 
-void CDefaultDeviceChooserDialog::OnTimer() {
-  if (m_closing.isActive()) return;
+void CDefaultDeviceChooserDialog::TakeReportedModel() {
+  if (m_closing.isActive() || !isVisible()) return;
   constexpr auto relaxed = std::memory_order_relaxed;
   const int model = DeviceStatus.nModelId.load(relaxed);
   if (!g_bDevicePresent || !DeviceStatus.bLinked.load(relaxed) || model < 1 || model > 3) return;
   m_settings.m_nDevStyeID = model;
-  m_poll.stop();
   m_closing.start();
 }
 
 void CDefaultDeviceChooserDialog::Choose(int style) {
-  m_poll.stop();
   m_closing.stop();
   m_settings.m_nDevStyeID = style;
   EndDialog(vtui::kDialogOk);

@@ -8,7 +8,9 @@
 //
 // DoModal returns kDialogOk (1) when a model was chosen or reported, kDialogCancel (2) when the
 // dialog was closed otherwise (the device style then stays as it was).
-// Thread: the GUI thread; it polls DeviceStatus, which the devbridge reader thread writes.
+// Thread: the GUI thread. It reads DeviceStatus, which the devbridge reader thread writes, when
+// it shows and whenever the reader reports a changed link flag or model id
+// (CDeviceStatusNotifier): it never polls.
 // Ownership: refers to the settings it is given, which must outlive it.
 
 #include <QTimer>
@@ -23,13 +25,13 @@ class CDefaultDeviceChooserDialog : public vtui::SHostDialog {
   Q_OBJECT
 
  public:
-  static constexpr int kPollMs = 50;       // timer 65
   static constexpr int kCloseDelayMs = 1000;
 
   explicit CDefaultDeviceChooserDialog(CGlobalSettings& settings, QWidget* parent = nullptr);
 
-  // One poll of the device's report: takes a reported model and schedules the close.
-  void OnTimer();
+  // Takes the model the remote reports, if it reports one (present, linked, model 1 to 3), and
+  // schedules the close.
+  void TakeReportedModel();
   // True once a reported model has been taken and the dialog is about to close.
   bool ModelReported() const { return m_closing.isActive(); }
 
@@ -40,7 +42,6 @@ class CDefaultDeviceChooserDialog : public vtui::SHostDialog {
   void Choose(int style);
 
   CGlobalSettings& m_settings;
-  QTimer m_poll;
   QTimer m_closing;
 };
 

@@ -74,4 +74,8 @@ bool CCHIDMouseDv::RegisterDeviceNotify(NotifyWindow window) {
   return m_notification != nullptr;
 }
 
+Status CCHIDMouseDv::SetHeartbeat(const void* report, std::uint32_t length, std::uint32_t periodMs) {
+  return m_device.SetHeartbeat(report, length, periodMs);
+}
+
 }  // namespace devbridge

@@ -39,6 +39,7 @@ class CCHIDMouseDv final : public CMyDllMouseDevice {
   Status MakeRawReport(const void* data, std::uint32_t length, ReportBuffer* buffer) override;
   // A second registration keeps the first and returns false: one sink per object.
   bool RegisterDeviceNotify(NotifyWindow window) override;
+  Status SetHeartbeat(const void* report, std::uint32_t length, std::uint32_t periodMs) override;
 
  private:
   ~CCHIDMouseDv() = default;

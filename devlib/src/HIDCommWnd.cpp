@@ -32,10 +32,31 @@ Status CHIDCommWnd::Write(const void* data, std::uint32_t length, std::uint32_t*
   const Status status = CHIDComm::Write(data, length, written, overlapped, timeoutMs);
   if (status == kStatusNotConnected) {
     m_bDeviceLost = true;
-    // Tell the owner at once, before returning, so that it can close the device now.
-    if (m_hNotifyWnd) m_hNotifyWnd->OnDeviceChange(0, 0);
+    TellDeviceGone();  // at once, before returning, so that the owner can close the device now
   }
   return status;
+}
+
+void CHIDCommWnd::TellDeviceGone() {
+  if (NotifyWindow window = m_hNotifyWnd.load()) window->OnDeviceChange(0, 0);
+}
+
+Status CHIDCommWnd::SetHeartbeat(const void* report, std::uint32_t length, std::uint32_t periodMs) {
+  if (length > 255) return Store(kStatusDataTooLong);
+  Heartbeat beat;
+  if (report && length && periodMs) {
+    const auto* bytes = static_cast<const std::uint8_t*>(report);
+    beat.report.assign(bytes, bytes + length);
+    beat.period = std::chrono::milliseconds(periodMs);
+  }
+  std::lock_guard lock(m_runMutex);
+  m_heartbeat = std::move(beat);
+  return Store(kStatusSuccess);
+}
+
+CHIDCommWnd::Heartbeat CHIDCommWnd::TakeHeartbeat() {
+  std::lock_guard lock(m_runMutex);
+  return m_heartbeat;
 }
 
 Status CHIDCommWnd::Read(void* buffer, std::uint32_t length, std::uint32_t* read, _OVERLAPPED* overlapped,
@@ -135,27 +156,47 @@ std::intptr_t CHIDCommWnd::OnDeviceChange(std::uintptr_t, std::intptr_t) {
   return 1;
 }
 
+// The reader's one wait: for a report, for the next heartbeat, or for a stop. At rest it wakes
+// once per heartbeat period, writes the beat and waits again.
 std::uint32_t CHIDCommWnd::ReaderLoop() {
+  using Clock = std::chrono::steady_clock;
   const std::uint32_t length = m_info.capabilities.InputReportByteLength;
   std::vector<std::uint8_t> buffer(length);
+  const Heartbeat beat = TakeHeartbeat();
+  Clock::time_point nextBeat = Clock::now() + beat.period;
+  // Milliseconds until the next beat, rounded up so that a wait that ends finds it due.
+  auto waitMs = [&] {
+    if (!beat.On()) return kReaderTimeoutMs;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(nextBeat - Clock::now());
+    return std::uint32_t(std::max<std::int64_t>(left.count(), 0));
+  };
   auto backoff = std::chrono::milliseconds(0);
   while (m_bRun) {
+    if (beat.On() && Clock::now() >= nextBeat) {
+      CHIDCommWnd::Write(beat.report.data(), std::uint32_t(beat.report.size()), nullptr, nullptr,
+                         kHeartbeatWriteTimeoutMs);
+      // Beats keep their rhythm; beats missed while a callback ran are not made up.
+      nextBeat = std::max(nextBeat + beat.period, Clock::now());
+      continue;
+    }
     std::fill(buffer.begin(), buffer.end(), 0);
     std::uint32_t count = 0;
-    const Status status = m_reader.Read(buffer.data(), length, &count, nullptr, kReaderTimeoutMs);
+    const Status status = m_reader.Read(buffer.data(), length, &count, nullptr, waitMs());
     if (status == kStatusSuccess && count == length) {
       OnInputReport(buffer.data(), std::int32_t(count));
       backoff = std::chrono::milliseconds(0);
       continue;
     }
     if (status == kStatusSuccess || status == kStatusTimeout || status == platform::kHidMoreData) continue;
-    // A failed read fails again at once (the device is gone): pause instead of spinning, and
-    // let a stop end the pause.
-    if (status == kStatusNotConnected) m_bDeviceLost = true;
+    // A failed read fails again at once (the device is gone): tell the owner the first time,
+    // then pause instead of spinning (beats still go out, and fail), and let a stop end the
+    // pause.
+    if (status == kStatusNotConnected && !m_bDeviceLost.exchange(true)) TellDeviceGone();
     m_failedReads.fetch_add(1, std::memory_order_relaxed);
     backoff = std::clamp(backoff * 2, kFirstBackoff, kLastBackoff);
+    const auto pause = std::min<std::chrono::milliseconds>(backoff, std::chrono::milliseconds(waitMs()));
     std::unique_lock lock(m_runMutex);
-    m_runChanged.wait_for(lock, backoff, [this] { return !m_bRun; });
+    m_runChanged.wait_for(lock, pause, [this] { return !m_bRun; });
   }
   return 0;
 }

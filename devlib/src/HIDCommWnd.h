@@ -4,24 +4,29 @@
 // handling of device arrival and removal for a notification sink.
 //
 // Thread: open, close and device-change operations belong to the owner's thread; Read and
-// Write are serialised by the lock and may come from any thread; OnInputReport runs on the
-// reader thread. Close, StopAndClose and OnDeviceChange stop the reader (they cancel the read
-// under way) and wait for it; they must not be called from it.
+// Write are serialised by the lock and may come from any thread; OnInputReport and the
+// heartbeat's writes run on the reader thread. Close, StopAndClose and OnDeviceChange stop the
+// reader (they cancel the read under way) and wait for it; they must not be called from it.
+// The sink hears of a device that is gone from a failed write (on the writing thread) and from
+// the reader's first read that finds it gone (on the reader thread).
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "DeviceNotification.h"
 #include "StdHIDComm.h"
 
 namespace devbridge {
 
-// The reader waits for a report without a limit: at rest it is never woken. A stop cancels its
-// read.
+// The reader waits for a report without a limit, or until the next heartbeat is due: at rest
+// it wakes only to write the heartbeat. A stop cancels its read.
 inline constexpr std::uint32_t kReaderTimeoutMs = kInfinite;
+inline constexpr std::uint32_t kHeartbeatWriteTimeoutMs = 100;
 
 class CHIDCommWnd : public CStdHIDComm {
  public:
@@ -43,8 +48,11 @@ class CHIDCommWnd : public CStdHIDComm {
   virtual bool OnInputReport(const std::uint8_t* report, std::int32_t length);
   virtual std::intptr_t OnDeviceChange(std::uintptr_t wParam, std::intptr_t lParam);
   virtual std::uint32_t ReaderLoop();
+  // The report the reader writes every `periodMs` while open (see CMyDllMouseDevice). Takes
+  // effect from the next open.
+  Status SetHeartbeat(const void* report, std::uint32_t length, std::uint32_t periodMs);
 
-  NotifyWindow NotifyWnd() const { return m_hNotifyWnd; }
+  NotifyWindow NotifyWnd() const { return m_hNotifyWnd.load(); }
   bool IsReading() const { return m_hThread.joinable(); }
   bool IsWatching() const { return m_hDevNotify != nullptr; }
   // Reads of the reader thread that failed (not time-outs): what a vanished device costs.
@@ -60,14 +68,24 @@ class CHIDCommWnd : public CStdHIDComm {
   void RegisterWindow();
   void StopReader();
 
+  struct Heartbeat {
+    std::vector<std::uint8_t> report;
+    std::chrono::milliseconds period{0};
+    bool On() const { return !report.empty() && period.count() > 0; }
+  };
+  Heartbeat TakeHeartbeat();
+  void TellDeviceGone();
+
   std::thread m_hThread;
   std::atomic<bool> m_bRun{false};
-  NotifyWindow m_hNotifyWnd = nullptr;
+  std::atomic<NotifyWindow> m_hNotifyWnd{nullptr};  // the reader reads it to tell of a lost device
   std::unique_ptr<CDeviceNotification> m_hDevNotify;
   std::recursive_mutex m_lock;  // recursive: the sink may write again from inside a failed write
   CHIDComm m_reader;
-  // The reader's pause after a failed read ends early when the owner stops it.
+  // The reader's pause after a failed read ends early when the owner stops it. Also guards
+  // m_heartbeat, which the reader copies when it starts.
   std::mutex m_runMutex;
+  Heartbeat m_heartbeat;
   std::condition_variable m_runChanged;
   // Set by the reader once reads find the device gone: a later arrival of the same ids then
   // reopens instead of keeping the dead handle.

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <cwchar>
 #include <thread>
@@ -137,6 +138,53 @@ TEST_F(MyDllMouseDevice, HeartbeatReachesTheRemote) {
   EXPECT_EQ(device->WriteReport(kHeartbeat, 16, nullptr, nullptr, 100), 0);
   ASSERT_TRUE(sim.WaitForReports(2, 3s));
   EXPECT_EQ(sim.ReceivedReports()[0], std::vector<std::uint8_t>(kHeartbeat, kHeartbeat + 16));
+}
+
+TEST_F(MyDllMouseDevice, TheReaderWritesTheHeartbeatOnlyWhileOpen) {
+  std::uint8_t tooLong[256] = {};
+  EXPECT_EQ(device->SetHeartbeat(tooLong, 256, 50), devbridge::kStatusDataTooLong);
+  EXPECT_EQ(device->SetHeartbeat(kHeartbeat, 16, 50), 0);
+  sim.ClearReceived();
+  std::this_thread::sleep_for(150ms);
+  EXPECT_TRUE(sim.ReceivedReports().empty()) << "none before the open";
+  ASSERT_TRUE(Connect());
+  ASSERT_TRUE(sim.WaitForReports(3, 10s));
+  for (const auto& report : sim.ReceivedReports())
+    EXPECT_EQ(report, std::vector<std::uint8_t>(kHeartbeat, kHeartbeat + 16));
+  sim.Press(remotesim::Key::Media1);  // reports and beats share the reader's wait
+  ASSERT_TRUE(Reports().WaitFor(1));
+  device->Close();
+  sim.ClearReceived();
+  std::this_thread::sleep_for(200ms);
+  EXPECT_TRUE(sim.ReceivedReports().empty()) << "none after the close";
+  EXPECT_EQ(device->SetHeartbeat(nullptr, 0, 0), 0);
+  ASSERT_TRUE(Connect());
+  std::this_thread::sleep_for(200ms);
+  EXPECT_TRUE(sim.ReceivedReports().empty()) << "turned off";
+}
+
+// The reader tells the window of a lost device once, by itself; with a heartbeat each failed
+// beat tells it again, as a failed write always does, until the owner closes the device.
+TEST_F(MyDllMouseDevice, AReaderThatFindsTheDeviceGoneTellsTheWindow) {
+  for (const bool beating : {false, true}) {
+    SCOPED_TRACE(beating ? "with a heartbeat" : "without");
+    device->SetHeartbeat(kHeartbeat, beating ? 16 : 0, 20);
+    if (!sim.IsPlugged()) sim.Plug();
+    ASSERT_TRUE(Connect());
+    sink.events.Clear();
+    sim.Unplug();
+    auto lostNotices = [&] {
+      const auto events = sink.events.Items();
+      return std::count(events.begin(), events.end(), std::pair<std::uintptr_t, std::intptr_t>{0, 0});
+    };
+    for (int i = 0; i < 300 && lostNotices() < (beating ? 3 : 1); ++i) std::this_thread::sleep_for(10ms);
+    std::this_thread::sleep_for(100ms);
+    if (beating) EXPECT_GE(lostNotices(), 3);
+    else EXPECT_EQ(lostNotices(), 1);
+    device->OnDeviceChange(devbridge::kDeviceRemoveComplete, 0);
+    EXPECT_FALSE(device->IsOpen());
+    device->Close();
+  }
 }
 
 TEST_F(MyDllMouseDevice, ReadReportWaitsForItsTimeOut) {

@@ -10,7 +10,7 @@
 // included (a longer path is never cut: the operation fails with 122 instead).
 //
 // Threads: the report callback and the notification sink run on threads of the library (the
-// reader thread and the device-change monitor). All other operations belong to one controlling
+// reader thread, which also writes the heartbeat, and the device-change monitor). All other operations belong to one controlling
 // thread; WriteReport and ReadReport are serialised and may also come from another thread.
 // Never call Close, Release or OnDeviceChange from inside the report callback or the sink:
 // they wait for those threads. Post the work to your own thread instead.
@@ -106,6 +106,12 @@ class DEVBRIDGE_EXPORT CMyDllMouseDevice {
   virtual devbridge::Status MakeReportNoId(const void* data, std::uint32_t length, ReportBuffer* buffer) = 0;  // 14
   virtual devbridge::Status MakeRawReport(const void* data, std::uint32_t length, ReportBuffer* buffer) = 0;   // 15
   virtual bool RegisterDeviceNotify(NotifyWindow window) = 0;                     // 16
+  // The report the reader thread writes every `periodMs` while the device is open, the first
+  // one period after the open, as WriteReport does with a time-out of 100 ms (a write that
+  // finds the device gone tells the notification window, on the reader thread). Copied; takes
+  // effect from the next open. Null, a length of 0 or a period of 0 turn it off. Status 0, or
+  // 1382 for more than 255 bytes (the setting is then unchanged).
+  virtual devbridge::Status SetHeartbeat(const void* report, std::uint32_t length, std::uint32_t periodMs) = 0;  // 17
 
   // Exported with the class; they set up the dispatch only and copy nothing.
   CMyDllMouseDevice();

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -88,7 +89,6 @@ TEST_F(DeviceLinkTest, StartWithTheRemoteAttached) {
   Open();
   EXPECT_TRUE(g_bDevicePresent);
   EXPECT_TRUE(window->Link().IsOpen());
-  EXPECT_EQ(window->HeartbeatTimer().interval(), 200);
   ASSERT_TRUE(SpinUntil([&] { return mainWindow.found == 1; }));
   ASSERT_TRUE(SpinUntil([&] { return sim.ReceivedReports().size() >= 3; })) << "heartbeats while open";
   Heartbeats(sim.ReceivedReports());
@@ -121,6 +121,72 @@ TEST_F(DeviceLinkTest, StartWithoutThenPlugUnplugAndReplug) {
     EXPECT_TRUE(sim.ReceivedReports().empty()) << "no heartbeat while closed";
   }
 }
+
+// A replug as the notifications may meet it: the system's removal and arrival (several of each,
+// from two registrations), devbridge's own notice of a lost device (wParam 0: a read or a
+// heartbeat that found it gone), each handled before or after the receiver is back, and the
+// old reader stopping meanwhile. Whatever the order, the link ends with one open at the node,
+// the heartbeat going out, the keys arriving and the replug found once.
+struct ReplugStep {
+  enum Kind { Unplug, Plug, Removal, Arrival, Lost, Spin } kind;
+};
+
+struct ReplugCase {
+  const char* name;
+  std::vector<ReplugStep::Kind> steps;
+};
+
+void PrintTo(const ReplugCase& c, std::ostream* os) { *os << c.name; }
+
+class DeviceLinkReplug : public DeviceLinkTest, public ::testing::WithParamInterface<ReplugCase> {};
+
+TEST_P(DeviceLinkReplug, EndsWithOneOpenTheHeartbeatAndTheKeys) {
+  remotesim::RemoteSim sim;
+  Open();
+  ASSERT_TRUE(SpinUntil([&] { return mainWindow.found == 1 && sim.VendorConnections() == 2; }));
+  for (ReplugStep::Kind step : GetParam().steps) {
+    switch (step) {
+      case ReplugStep::Unplug: sim.Unplug(); break;
+      case ReplugStep::Plug: sim.Plug(); break;
+      case ReplugStep::Removal: window->HandleDeviceChange(devbridge::kDeviceRemoveComplete, 0); break;
+      case ReplugStep::Arrival: window->HandleDeviceChange(devbridge::kDeviceArrival, 0); break;
+      case ReplugStep::Lost: window->HandleDeviceChange(0, 0); break;
+      case ReplugStep::Spin: SpinFor(300ms); break;
+    }
+  }
+  // Then the notifications still queued, the system's and devbridge's, in whatever order.
+  ASSERT_TRUE(SpinUntil([&] { return g_bDevicePresent && mainWindow.found == 2; }, 30s))
+      << "present " << g_bDevicePresent << ", found " << mainWindow.found;
+  sim.ClearReceived();
+  ASSERT_TRUE(sim.WaitForReports(2, 30s)) << "the heartbeat goes out again";
+  EXPECT_EQ(sim.VendorConnections(), 2u) << "one open: the device's handle and its reader's";
+  mainWindow.events.clear();
+  sim.Press(Key::Media1);
+  sim.Release(Key::Media1);
+  ASSERT_TRUE(SpinUntil([&] {
+    return std::count(mainWindow.events.begin(), mainWindow.events.end(), int(kEventMediaKey1)) == 1;
+  }));
+  SpinFor(300ms);
+  EXPECT_EQ(mainWindow.found, 2) << "the replug is found once";
+  EXPECT_EQ(sim.VendorConnections(), 2u);
+  EXPECT_TRUE(g_bDevicePresent);
+}
+
+using S = ReplugStep;
+INSTANTIATE_TEST_SUITE_P(
+    Orders, DeviceLinkReplug,
+    ::testing::Values(
+        ReplugCase{"RemovalThenArrival", {S::Unplug, S::Removal, S::Plug, S::Arrival}},
+        ReplugCase{"ArrivalBeforeTheRemovalIsSeen", {S::Unplug, S::Plug, S::Arrival, S::Removal}},
+        ReplugCase{"Duplicates", {S::Unplug, S::Removal, S::Removal, S::Plug, S::Arrival, S::Arrival, S::Arrival}},
+        ReplugCase{"RemovalsAfterTheReopen", {S::Unplug, S::Plug, S::Arrival, S::Arrival, S::Removal, S::Removal}},
+        ReplugCase{"ArrivalWhileTheOldReaderIsStopping", {S::Unplug, S::Plug, S::Arrival}},
+        ReplugCase{"LostDeviceNoticeWhileAbsent", {S::Unplug, S::Lost, S::Plug, S::Arrival}},
+        ReplugCase{"LostDeviceNoticeAfterTheReturn", {S::Unplug, S::Plug, S::Lost}},
+        ReplugCase{"LostDeviceNoticeAfterTheArrival", {S::Unplug, S::Plug, S::Arrival, S::Spin, S::Lost}},
+        ReplugCase{"OnlyWhatTheSystemAndTheReaderSay", {S::Unplug, S::Plug}},
+        ReplugCase{"SettledInBetween", {S::Unplug, S::Spin, S::Plug}}),
+    [](const ::testing::TestParamInfo<ReplugCase>& info) { return std::string(info.param.name); });
 
 TEST_F(DeviceLinkTest, AnArrivalWhileOpenChangesNothing) {
   remotesim::RemoteSim sim;

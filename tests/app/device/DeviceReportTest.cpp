@@ -107,17 +107,43 @@ TEST_F(DeviceReportTest, TheFirstReportAfterStartWithAKeyHeldRaisesItsPress) {
 }
 
 std::vector<int> g_posted;
+int g_statusChanges = 0;
 
 TEST_F(DeviceReportTest, OnDeviceReportPostsEachEventAndAlwaysHandlesTheReport) {
   g_posted.clear();
+  g_statusChanges = 0;
   const std::atomic<int> style{2};
-  SetDeviceReportTarget([](int code) { g_posted.push_back(code); }, &style);
+  SetDeviceReportTarget([](int code) { g_posted.push_back(code); }, &style, [] { ++g_statusChanges; });
   Report r = StatusReport(true, M1);
   EXPECT_TRUE(OnDeviceReport(r.data(), 16));
   EXPECT_TRUE(OnDeviceReport(r.data(), 3));
-  SetDeviceReportTarget(nullptr, &style);
+  SetDeviceReportTarget(nullptr, &style, nullptr);
   EXPECT_TRUE(OnDeviceReport(StatusReport(false, 0).data(), 16)) << "without a poster events are dropped";
   EXPECT_EQ(g_posted, (std::vector<int>{1, 2}));
+  EXPECT_EQ(g_statusChanges, 1);
+}
+
+// The watcher hears of the link flag and the model id, the two values a waiting chooser reads,
+// and of nothing else.
+TEST_F(DeviceReportTest, AStatusChangeIsAChangedLinkFlagOrModelId) {
+  struct Case {
+    const char* what;
+    Report report;
+    int32_t length;
+    bool changed;
+  };
+  const Case cases[] = {
+      {"linked", StatusReport(true, 0, 0, 0, 0), 16, true},
+      {"the same again", StatusReport(true, 0, 0, 0, 0), 16, false},
+      {"a model", StatusReport(true, 0, 0, 0, 3), 16, true},
+      {"keys and motion only", StatusReport(true, M1 | M3, 5, -5, 3), 16, false},
+      {"unlinked", StatusReport(false, 0, 0, 0, 3), 16, true},
+      {"too short to count", StatusReport(true, 0, 0, 0, 1), 9, false},
+  };
+  for (const Case& c : cases) {
+    const StatusReportEvents events = DecodeStatusReport(c.report.data(), c.length, 2);
+    EXPECT_EQ(events.statusChanged, c.changed) << c.what;
+  }
 }
 
 }  // namespace

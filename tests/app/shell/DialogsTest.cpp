@@ -12,6 +12,7 @@
 
 #include "MainDlgFixture.h"
 #include "actions/FunctionCatalogue.h"
+#include "device/MouseComWnd.h"
 #include "shell/DefaultDeviceChooserDialog.h"
 #include "shell/LaserPointSettingDialog.h"
 #include "shell/MouseCombkeyDialog.h"
@@ -456,6 +457,26 @@ TEST_F(ChooserTest, AReportedModelIsTakenAndTheChooserClosesByItselfAfterASecond
   EXPECT_EQ(next.m_nDevStyeID, 3) << "the model is kept for the next start";
 }
 
+// The model arrives while the chooser waits: the remote's report, not a poll, ends the wait.
+TEST_F(ChooserTest, AModelReportedWhileItWaitsIsTakenAndClosesItASecondLater) {
+  g_bDevicePresent = true;
+  bool waited = false, closedAtOnce = true;
+  dlg->runDialog = [&](vtui::SHostDialog& d) {
+    QTimer::singleShot(200, &d, [&] {
+      waited = d.IsRunning();
+      DeviceStatus.bLinked = true;
+      DeviceStatus.nModelId = 1;
+      emit MOUSEFUCTION::CDeviceStatusNotifier::Instance().Changed();  // as the reader thread does
+      QTimer::singleShot(300, &d, [&] { closedAtOnce = !d.IsRunning(); });
+    });
+    return d.DoModal();
+  };
+  dlg->RunDeviceChooser();
+  EXPECT_TRUE(waited) << "no model yet: it waits";
+  EXPECT_FALSE(closedAtOnce) << "it stays a moment, so the user sees the model";
+  EXPECT_EQ(settings->m_nDevStyeID, 1);
+}
+
 struct ChooserCase {
   const char* name;
   bool linked;
@@ -474,7 +495,7 @@ TEST_P(ChooserByHand, WaitsForAClickOrKeepsTheStyleWhenClosed) {
   DeviceStatus.bLinked = c.linked;
   DeviceStatus.nModelId = static_cast<uint8_t>(c.reportedModel);
   Answer([&c](vtui::SHostDialog& d) {
-    QTest::qWait(3 * MOUSEFUCTION::CDefaultDeviceChooserDialog::kPollMs);
+    QTest::qWait(150);
     ASSERT_TRUE(d.IsRunning()) << "still waiting";
     if (c.click) ClickIn(d, c.click);
     else QTest::keyClick(&d, Qt::Key_Escape);

@@ -109,15 +109,17 @@ void Heartbeats(remotesim::RemoteSim& sim, MOUSEFUCTION::CMouseComWnd& link) {
     for (std::size_t i = 1; i < arrivals.size(); ++i)
       longestMs = std::max(longestMs, std::chrono::duration<double, std::milli>(arrivals[i] - arrivals[i - 1]).count());
     std::printf("heartbeats over 10 s: %zu, longest gap %.1f ms (period %d ms)\n", arrivals.size(), longestMs,
-                MOUSEFUCTION::CMouseComWnd::kHeartbeatMs);
+                int(CMouseDevLink::kHeartbeatMs));
   }
   sim.SetReceivedHandler(nullptr);
 
   constexpr int kWrites = 10000;
-  link.Link().SendHeartbeat();  // warm
+  CMyDllMouseDevice& device = *link.Link().Device();
+  auto beat = [&] { device.WriteReport(CMouseDevLink::kHeartbeat, 16, nullptr, nullptr, 100); };
+  beat();  // warm
   const long allocations = g_allocations;
   const double start = ThreadCpuNs();
-  for (int i = 0; i < kWrites; ++i) link.Link().SendHeartbeat();
+  for (int i = 0; i < kWrites; ++i) beat();
   const double used = ThreadCpuNs() - start;
   std::printf("one heartbeat write: %.2f us CPU, %.2f heap allocations (%d in a row)\n", used / 1e3 / kWrites,
               double(g_allocations - allocations) / kWrites, kWrites);
