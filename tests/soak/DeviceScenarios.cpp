@@ -123,7 +123,9 @@ std::optional<double> ResponsiveFor(Session& session, std::chrono::seconds span)
 }  // namespace
 
 Result Replug(const Context& context) {
-  Result result{"replug", "unplug and plug the receiver; after each plug wait for the heartbeat, press media key 1",
+  Result result{"replug",
+                "unplug and plug the receiver, at once or after a random pause of 0 to 50 ms; after each plug wait "
+                "for the heartbeat, press media key 1",
                 context.Rounds(1000, 12), "heartbeat resumed and the key arrived every time; no leak", {}, {}};
   RemoteRun run(context, "replug");
   std::string error;
@@ -134,12 +136,18 @@ Result Replug(const Context& context) {
   constexpr long kRssSlackKiB = 8 * 1024;
   ProcessFigures tenth, last;
   std::vector<double> cycleSeconds;
+  // Every other cycle plugs back at once; the rest after a pause that lets some of the
+  // notifications of the removal, or the old reader's end, come first.
+  std::mt19937 random(context.seed);
+  std::uniform_int_distribution<int> pauseMs(0, 50);
   for (int cycle = 1; cycle <= result.times; ++cycle) {
     const auto start = e2e::Clock::now();
+    const int pause = cycle % 2 ? 0 : pauseMs(random);
     run.sim().Unplug();
+    if (pause) std::this_thread::sleep_for(std::chrono::milliseconds(pause));
     run.sim().Plug();
     if (!run.Opened(&error) || !run.KeyPerformed(&error) || !run.Alive("", &error))
-      return Failed(result, run, "cycle " + std::to_string(cycle) + ": " + error);
+      return Failed(result, run, "cycle " + std::to_string(cycle) + " (pause " + std::to_string(pause) + " ms): " + error);
     cycleSeconds.push_back(std::chrono::duration<double>(e2e::Clock::now() - start).count());
     if (cycle == 10) tenth = FiguresOf(run.veltrio().Pid());
   }

@@ -2,18 +2,26 @@
 // bench_idle [--seconds N] [--veltrio PATH]
 //
 // On an Xvfb of its own with a tray host: starts veltrio with -boot and the remote attached
-// (remote-sim in a process of its own, so that only veltrio is counted), lets the device chooser
-// close itself, and then leaves it alone for N seconds (default 60). Prints, for that period:
-//  - the CPU time of the whole process (every thread, from /proc/PID/task/*/schedstat, which
-//    counts in nanoseconds) as a share of one core; target at most 0.02 %;
-//  - the heartbeats the remote received and the CPU per heartbeat (the whole process's CPU
-//    divided by them: at rest the heartbeat is all there is to do);
-//  - how often each thread was scheduled: the wake-ups besides the heartbeat's.
+// (remote-sim in a process of its own, so that only veltrio is counted), and measures two spans
+// of N seconds each (default 60): while the device chooser waits for a remote that has not
+// reported its model, and at rest after the remote reported it and the chooser closed. Beside
+// veltrio, over the same spans, runs a bare beat process: a process that wakes every 200 ms
+// and sends 16 bytes to a socket, the least that five heartbeats a second can cost. Prints,
+// for each span:
+//  - the CPU time of each process (every thread, from /proc/PID/task/*/schedstat, which counts
+//    in nanoseconds) as a share of one core, and veltrio's as a multiple of the bare process's;
+//  - the heartbeats the remote received and the CPU per heartbeat;
+//  - how often each of veltrio's threads was scheduled per second.
 // Asserts nothing.
 
 #include "E2eSupport.h"
 
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -46,6 +54,51 @@ std::map<std::string, ThreadTimes> Threads(pid_t pid) {
   }
   return threads;
 }
+
+double ProcessCpuNs(const std::map<std::string, ThreadTimes>& threads) {
+  double ns = 0;
+  for (const auto& [tid, times] : threads) ns += times.cpuNs;
+  return ns;
+}
+
+// The bare beat process: every 200 ms, on an absolute schedule, 16 bytes to a socket whose
+// other end a thread of this program drains. Ends with the object.
+class BareBeat {
+ public:
+  BareBeat() {
+    int ends[2];
+    if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) return;
+    m_pid = ::fork();
+    if (m_pid == 0) {
+      ::close(ends[0]);
+      const unsigned char beat[16] = {0x0A, 0x02, 0x5A, 0x01};
+      timespec next{};
+      ::clock_gettime(CLOCK_MONOTONIC, &next);
+      for (;;) {
+        next.tv_nsec += 200'000'000;
+        if (next.tv_nsec >= 1'000'000'000) next.tv_sec += 1, next.tv_nsec -= 1'000'000'000;
+        ::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr);
+        if (::send(ends[1], beat, sizeof beat, MSG_NOSIGNAL) < 0) ::_exit(0);
+      }
+    }
+    ::close(ends[1]);
+    m_drain = std::thread([fd = ends[0]] {
+      unsigned char buffer[64];
+      while (::recv(fd, buffer, sizeof buffer, 0) > 0) {
+      }
+      ::close(fd);
+    });
+  }
+  ~BareBeat() {
+    if (m_pid > 0) ::kill(m_pid, SIGKILL), ::waitpid(m_pid, nullptr, 0);
+    if (m_drain.joinable()) m_drain.join();  // the child's end closed with it
+  }
+  pid_t Pid() const { return m_pid; }
+
+ private:
+  pid_t m_pid = -1;
+  std::thread m_drain;
+};
 
 int ReceivedReports(const fs::path& log) {
   std::ifstream in(log);
@@ -111,36 +164,55 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "bench_idle: veltrio did not open the remote:\n%s\n", ReadFile(scratch.Path() / "veltrio.log").c_str());
     return 1;
   }
-  // The chooser that the newly opened remote brings up closes itself a second after the remote
-  // reports its model; after that nothing is shown.
+  BareBeat bare;
+  if (bare.Pid() <= 0) {
+    std::fprintf(stderr, "bench_idle: the bare beat process did not start\n");
+    return 1;
+  }
+  std::printf("veltrio: %s\nhidden (-boot) with the remote attached; beside it a bare 200 ms beat process\n",
+              program.c_str());
+
+  // One span: veltrio's threads and the bare process, side by side.
+  auto measure = [&](const char* what) {
+    const auto before = Threads(veltrio->Pid());
+    const double bareBefore = ProcessCpuNs(Threads(bare.Pid()));
+    const int beatsBefore = ReceivedReports(remoteLog);
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    const auto after = Threads(veltrio->Pid());
+    const double bareNs = ProcessCpuNs(Threads(bare.Pid())) - bareBefore;
+    const int beats = ReceivedReports(remoteLog) - beatsBefore;
+
+    double cpuNs = 0;
+    std::printf("\n%s, %d s:\n", what, seconds);
+    for (const auto& [tid, now] : after) {
+      const auto then = before.find(tid);
+      const ThreadTimes start = then == before.end() ? ThreadTimes{} : then->second;
+      const double used = now.cpuNs - start.cpuNs, runs = now.runs - start.runs;
+      cpuNs += used;
+      std::printf("  thread %-16s %7.2f wake-ups/s, %8.3f ms CPU\n", now.name.c_str(), runs / seconds, used / 1e6);
+    }
+    std::printf("  heartbeats received: %d (%.2f/s), CPU per heartbeat (whole process / heartbeats): %.1f us\n", beats,
+                double(beats) / seconds, beats ? cpuNs / 1e3 / beats : 0.0);
+    std::printf("  veltrio:    %8.3f ms CPU = %.4f %% of a core\n", cpuNs / 1e6, 100.0 * cpuNs / 1e9 / seconds);
+    std::printf("  bare beat:  %8.3f ms CPU = %.4f %% of a core\n", bareNs / 1e6, 100.0 * bareNs / 1e9 / seconds);
+    std::printf("  ratio veltrio / bare beat: %.2f\n", bareNs > 0 ? cpuNs / bareNs : 0.0);
+  };
+
+  // The chooser that the newly opened remote brings up waits until the remote reports its
+  // model, and closes itself a second after that; after that nothing is shown.
   auto chooser = [&] { return desktop.ShownWindowTitled(veltrio->Pid(), "Veltrio", 250); };
-  WaitUntil([&] { return chooser() != 0; }, 5s);
+  if (!WaitUntil([&] { return chooser() != 0; }, 10s)) {
+    std::fprintf(stderr, "bench_idle: no device chooser came up:\n%s\n", ReadFile(scratch.Path() / "veltrio.log").c_str());
+    return 1;
+  }
+  std::this_thread::sleep_for(1s);
+  measure("the device chooser waiting for the remote's model");
   if (!remote->Send("model 2") || !WaitUntil([&] { return chooser() == 0; }, 10s)) {
     std::fprintf(stderr, "bench_idle: the device chooser stays:\n%s\n", ReadFile(scratch.Path() / "veltrio.log").c_str());
     return 1;
   }
   std::this_thread::sleep_for(2s);
-
-  const auto before = Threads(veltrio->Pid());
-  const int beatsBefore = ReceivedReports(remoteLog);
-  std::this_thread::sleep_for(std::chrono::seconds(seconds));
-  const auto after = Threads(veltrio->Pid());
-  const int beats = ReceivedReports(remoteLog) - beatsBefore;
-
-  double cpuNs = 0;
-  std::printf("veltrio: %s\nhidden (-boot) with the remote attached, left alone for %d s:\n", program.c_str(), seconds);
-  for (const auto& [tid, now] : after) {
-    const auto then = before.find(tid);
-    const ThreadTimes start = then == before.end() ? ThreadTimes{} : then->second;
-    const double used = now.cpuNs - start.cpuNs, runs = now.runs - start.runs;
-    cpuNs += used;
-    if (runs > 0)
-      std::printf("  thread %-16s %7.1f wake-ups/s, %8.3f ms CPU\n", now.name.c_str(), runs / seconds, used / 1e6);
-  }
-  std::printf("  heartbeats received: %d (%.2f/s)\n", beats, double(beats) / seconds);
-  std::printf("  CPU per heartbeat (whole process / heartbeats): %.1f us\n", beats ? cpuNs / 1e3 / beats : 0.0);
-  std::printf("  whole process: %.3f ms CPU in %d s = %.4f %% of a core (target <= 0.02 %%)\n", cpuNs / 1e6, seconds,
-              100.0 * cpuNs / 1e9 / seconds);
+  measure("at rest: model reported, chooser closed");
 
   auto quit = Child::Start(options({"-x"}), &error);
   if (quit) quit->Wait(20s);
