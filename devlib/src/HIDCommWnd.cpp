@@ -164,15 +164,18 @@ std::uint32_t CHIDCommWnd::ReaderLoop() {
   std::vector<std::uint8_t> buffer(length);
   const Heartbeat beat = TakeHeartbeat();
   Clock::time_point nextBeat = Clock::now() + beat.period;
-  // Milliseconds until the next beat, rounded up so that a wait that ends finds it due.
   auto waitMs = [&] {
     if (!beat.On()) return kReaderTimeoutMs;
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(nextBeat - Clock::now());
     return std::uint32_t(std::max<std::int64_t>(left.count(), 0));
   };
+  // A wait that ran out was the wait for the beat: it is due, though a wait counted in whole
+  // milliseconds may end a fraction of one before it. Waiting out that fraction would spin.
+  bool beatDue = false;
   auto backoff = std::chrono::milliseconds(0);
   while (m_bRun) {
-    if (beat.On() && Clock::now() >= nextBeat) {
+    if (beat.On() && (beatDue || Clock::now() >= nextBeat)) {
+      beatDue = false;
       CHIDCommWnd::Write(beat.report.data(), std::uint32_t(beat.report.size()), nullptr, nullptr,
                          kHeartbeatWriteTimeoutMs);
       // Beats keep their rhythm; beats missed while a callback ran are not made up.
@@ -187,6 +190,7 @@ std::uint32_t CHIDCommWnd::ReaderLoop() {
       backoff = std::chrono::milliseconds(0);
       continue;
     }
+    if (status == kStatusTimeout) beatDue = true;
     if (status == kStatusSuccess || status == kStatusTimeout || status == platform::kHidMoreData) continue;
     // A failed read fails again at once (the device is gone): tell the owner the first time,
     // then pause instead of spinning (beats still go out, and fail), and let a stop end the
