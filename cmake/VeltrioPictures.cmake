@@ -1,5 +1,5 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Pictures rendered from SVG files at build time, with render-icon (tools/render-icon): the Linux
+# Pictures rendered from SVG files at build time, with render-icon (tools/render-icon): the
 # build's own, or in the cross build that of the host's Linux build in VELTRIO_HOST_BUILD
 # (scripts/test passes build/main).
 #
@@ -18,7 +18,8 @@ endif()
 # A build step that renders <svg> into each <png> at its <size> (render-icon's forms: N,
 # WIDTHxHEIGHT, @SCALE).
 function(veltrio_render_svg svg)
-  if(VELTRIO_OS STREQUAL "linux")
+  if(NOT CMAKE_CROSSCOMPILING)
+    # The build's own (on Windows, a native build with Visual Studio builds it too).
     set(tool $<TARGET_FILE:render-icon>)
     set(tool_dependency render-icon)
   else()
