@@ -203,7 +203,7 @@ void CActionRuntime::StartApplication(const ApplicationEntry& application) {
   const std::filesystem::path path = platform::ToPath(application.appPath);
   std::error_code error;
   if (!std::filesystem::exists(path, error)) {
-    platform::LogDebug(kCategory, "application " + path.native() + " does not exist");
+    platform::LogDebug(kCategory, "application " + platform::ToUtf8(application.appPath) + " does not exist");
     return;
   }
   if (!application.bMultiInst && IsProcessRunningByPath(application.appPath)) return;

@@ -66,9 +66,11 @@ bool SettingsDocument::KeepUnreadableFileAside() {
   }
   if (bytes.empty()) return true;  // nothing worth keeping
 
-  std::string base = file.native() + ".unreadable-" + LocalTimestamp();
+  std::filesystem::path base = file;
+  base += ".unreadable-" + LocalTimestamp();
   for (int attempt = 1; attempt < 100; ++attempt) {
-    std::filesystem::path aside = attempt == 1 ? base : base + "-" + std::to_string(attempt);
+    std::filesystem::path aside = base;
+    if (attempt > 1) aside += "-" + std::to_string(attempt);
     if (std::filesystem::exists(aside, error)) continue;
     if (!platform::WriteFileAtomically(aside, bytes)) return false;
     platform::LogWarning(kCategory, "kept the unreadable settings file as " + aside.string());

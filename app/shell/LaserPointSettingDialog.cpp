@@ -7,12 +7,12 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QStandardPaths>
-#include <QSvgRenderer>
 
 #include "shell/FilePicker.h"
 #include "shell/ShellLog.h"
 #include "ui_XML_DLGLASERPOINTSETTING.h"
 #include "vtui/SGifPlayer.h"
+#include "vtui/SkinPicture.h"
 #include "vtui/SkinTable.h"
 
 
@@ -69,13 +69,15 @@ bool CLaserPointSettingDialog::ProvideDefaultPointerImage() {
   if (QFileInfo::exists(target)) return true;
   // No installation can place a file into every user's pictures folder, so the program puts
   // its own picture there when the user asks for the default.
-  QSvgRenderer picture(vtui::SkinTable::ImagePath(QStringLiteral("png_laserpoint_defaultpointer")));
+  const vtui::SkinPicture picture(QStringLiteral("png_laserpoint_defaultpointer"));
   if (!picture.isValid()) return false;
-  QImage image(picture.defaultSize(), QImage::Format_ARGB32_Premultiplied);
+  const QSize size = picture.size().toSize();
+  QImage image(size, QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::transparent);
   {
     QPainter painter(&image);
-    picture.render(&painter);
+    painter.setRenderHint(QPainter::Antialiasing);
+    picture.render(painter, QRectF(QPointF(0, 0), size), QRectF(QPointF(0, 0), picture.size()));
   }
   if (!QDir().mkpath(PointerImageFolder()) || !image.save(target, "PNG")) {
     qCWarning(lcShell) << "the default pointer image could not be written to" << target;

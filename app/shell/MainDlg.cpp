@@ -32,6 +32,7 @@
 #include "vtui/SImageButton.h"
 #include "vtui/SMenuEx.h"
 #include "vtui/STabCtrl.h"
+#include "vtui/SkinPicture.h"
 
 Q_LOGGING_CATEGORY(lcShell, "veltrio.shell", QtWarningMsg)
 
@@ -113,7 +114,7 @@ CMainDlg::CMainDlg(CGlobalSettings& settings, CActionRuntime* runtime, QWidget* 
   InitLayout();
 
   setWindowTitle(QStringLiteral("Veltrio"));
-  setWindowIcon(QIcon(QStringLiteral(":/images/ICON_LOGO.svg")));
+  setWindowIcon(QIcon(vtui::SkinPicture::Path(QStringLiteral("ICON_LOGO"))));
   setFixedSize(719, 500);
   BindCommands();
   m_settings.m_onCurrentProfileChanged = [this] { SyncComboboxes(); };
@@ -415,7 +416,8 @@ void CMainDlg::CloseDeviceWindows() {
 }
 
 void CMainDlg::ToggleLaunchAtStart() {
-  const std::filesystem::path executable = QCoreApplication::applicationFilePath().toStdString();
+  // As UTF-16, so that a path outside the system's code page survives on Windows.
+  const std::filesystem::path executable(QCoreApplication::applicationFilePath().toStdU16String());
   if (!platform::SetLaunchAtStart(!platform::IsLaunchAtStartRegistered(), executable)) {
     qCWarning(lcShell) << "launch at start could not be changed";
   }

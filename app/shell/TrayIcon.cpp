@@ -2,6 +2,7 @@
 #include "shell/TrayIcon.h"
 
 #include "vtui/SMenuEx.h"
+#include "vtui/SkinPicture.h"
 
 #include <QCursor>
 #include <QIcon>
@@ -9,7 +10,7 @@
 
 CTrayIcon::CTrayIcon(QWidget& mainWindow, std::function<void()> onExit)
     : m_mainWindow(mainWindow), m_onExit(std::move(onExit)) {
-  m_icon.setIcon(QIcon(QStringLiteral(":/images/ICON_LOGO.svg")));
+  m_icon.setIcon(QIcon(vtui::SkinPicture::Path(QStringLiteral("ICON_LOGO"))));
   m_icon.setToolTip(QStringLiteral("Veltrio"));
   connect(&m_icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
     if (reason == QSystemTrayIcon::Trigger) ToggleMainWindow();

@@ -5,6 +5,7 @@
 #include "shell/ShellLog.h"
 #include "shell/TrayIcon.h"
 #include "shell/WidgetIds.h"
+#include "vtui/SkinPicture.h"
 #include "actions/ActionRuntime.h"
 #include "device/DeviceEvents.h"
 #include "platform/keys.h"
@@ -132,6 +133,15 @@ void CVeltrioApp::Start(bool hidden) {
       m_answering = false;
       if (m_exiting) m_channel.reset();  // a quit request: the channel goes once it has answered
     });
+  } else if (m_channel) {
+    // No descriptor: the event loop delivers the requests itself. A quit request leaves the
+    // channel to go with this object, since it is answering from inside the channel.
+    m_channel->AnswerFromMessageLoop([this](int message) {
+      m_answering = true;
+      const int result = OnInstanceMessage(message);
+      m_answering = false;
+      return result;
+    });
   }
   m_tray = std::make_unique<CTrayIcon>(*m_mainDlg, [this] { ExitProgram(); });
 
@@ -191,7 +201,7 @@ int VeltrioMain(int argc, char** argv) {
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Veltrio"));
   QApplication::setQuitOnLastWindowClosed(false);  // closing the window only hides it
-  QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/ICON_LOGO.svg")));
+  QApplication::setWindowIcon(QIcon(vtui::SkinPicture::Path(QStringLiteral("ICON_LOGO"))));
   platform::SetLogSink(QtLogSink);
 
   // Relative paths (the overlays) are found beside the program.

@@ -124,6 +124,8 @@ class LinuxInstanceChannel final : public InstanceChannel {
 
   int Descriptor() const override { return m_fd; }
 
+  void AnswerFromMessageLoop(std::function<int(int message)>) override {}  // the descriptor is watched
+
   void AnswerOne(const std::function<int(int message)>& handler) override {
     int client = ::accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC);
     if (client < 0) return;

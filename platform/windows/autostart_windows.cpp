@@ -19,7 +19,8 @@ void LogFailure(const char* operation, LSTATUS status) {
 }  // namespace
 
 std::wstring RunCommand(const std::filesystem::path& executable) {
-  const std::wstring& path = executable.native();
+  // Windows' own separators, whatever the caller's path used (Qt gives forward slashes).
+  const std::wstring path = std::filesystem::path(executable).make_preferred().native();
   if (path.empty() || path.find_first_of(L"\"\r\n") != std::wstring::npos) return {};
   return L"\"" + path + L"\" -boot";
 }

@@ -47,12 +47,18 @@ class WindowsInstanceChannel final : public InstanceChannel {
     m_handler = nullptr;
   }
 
+  void AnswerFromMessageLoop(std::function<int(int message)> handler) override { m_loopHandler = std::move(handler); }
+
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     auto* self = reinterpret_cast<WindowsInstanceChannel*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     if (self && message >= WM_USER && message < 0x8000) {
-      if (!self->m_handler) return 0;  // no one answers between calls
-      self->m_answered = true;
-      return (*self->m_handler)(static_cast<int>(message));
+      if (self->m_handler) {
+        self->m_answered = true;
+        return (*self->m_handler)(static_cast<int>(message));
+      }
+      // Delivered by the thread's own message loop; no one answers between AnswerOne calls
+      // unless a handler was left for that loop.
+      return self->m_loopHandler ? self->m_loopHandler(static_cast<int>(message)) : 0;
     }
     return DefWindowProcW(window, message, wParam, lParam);
   }
@@ -60,7 +66,8 @@ class WindowsInstanceChannel final : public InstanceChannel {
  private:
   HWND m_window;
   std::wstring m_property;
-  const std::function<int(int)>* m_handler = nullptr;
+  const std::function<int(int)>* m_handler = nullptr;  // while AnswerOne runs
+  std::function<int(int)> m_loopHandler;                // AnswerFromMessageLoop's
   bool m_answered = false;
 };
 

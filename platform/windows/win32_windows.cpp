@@ -21,12 +21,22 @@ namespace {
 
 constexpr wchar_t kClassName[] = L"VeltrioMessageWindow";
 
+// The module this code is linked into: the program, or devbridge.dll, which carries a copy of
+// its own. Each registers the class under its own module, so that neither finds the name taken
+// by the other's registration and each window runs the window procedure of its own copy.
+HINSTANCE ThisModule() {
+  HMODULE module = nullptr;
+  GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                     reinterpret_cast<LPCWSTR>(&ThisModule), &module);
+  return module;
+}
+
 ATOM RegisterMessageWindowClass(WNDPROC procedure) {
   static const ATOM atom = [procedure] {
     WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof windowClass;
     windowClass.lpfnWndProc = procedure;
-    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.hInstance = ThisModule();
     windowClass.lpszClassName = kClassName;
     return RegisterClassExW(&windowClass);
   }();
@@ -62,8 +72,7 @@ void MessageWindowThread::Run(const char* category, std::function<void(bool)> st
     started(false);
     return;
   }
-  HWND window = CreateWindowExW(0, kClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                GetModuleHandleW(nullptr), this);
+  HWND window = CreateWindowExW(0, kClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, ThisModule(), this);
   if (!window) {
     LogWarning(category, Failure("create a message-only window"));
     started(false);

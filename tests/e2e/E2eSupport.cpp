@@ -284,6 +284,18 @@ unsigned long Desktop::EmbeddedTrayIcon(pid_t pid) {
   return 0;
 }
 
+std::vector<unsigned long> Desktop::EmbeddedTrayIcons() {
+  const Atom xembed = XInternAtom(m_x, "_XEMBED_INFO", False);
+  std::vector<Window> all;
+  Walk(m_x, DefaultRootWindow(m_x), &all);
+  std::vector<unsigned long> icons;
+  for (Window window : all) {
+    if (HasProperty(m_x, window, xembed) && Parent(m_x, window) != DefaultRootWindow(m_x) && Viewable(window))
+      icons.push_back(window);
+  }
+  return icons;
+}
+
 unsigned long Desktop::ShownPopup(pid_t pid) {
   for (unsigned long window : WindowsOf(pid)) {
     XWindowAttributes attributes;

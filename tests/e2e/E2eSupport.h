@@ -100,6 +100,9 @@ class Desktop {
   unsigned long MainWindow(pid_t pid);
   // The program's tray icon once the tray host has embedded it and shows it.
   unsigned long EmbeddedTrayIcon(pid_t pid);
+  // Every icon the tray host has embedded and shows, whoever made it (under Wine the icons are
+  // windows of Wine's desktop process, not of the program).
+  std::vector<unsigned long> EmbeddedTrayIcons();
   // A popup (an override-redirect window) of `pid` that is shown, such as a menu.
   unsigned long ShownPopup(pid_t pid);
   // A shown top-level window of `pid` with that title and, unless 0, that width (a dialog); 0

@@ -50,6 +50,8 @@ TEST_F(AutostartWindows, TheValueNamesTheQuotedProgramWithBoot) {
       {L"C:\\Veltrio\\veltrio.exe", L"\"C:\\Veltrio\\veltrio.exe\" -boot"},
       {L"C:\\Program Files\\Veltrio\\veltrio.exe", L"\"C:\\Program Files\\Veltrio\\veltrio.exe\" -boot"},
       {L"D:\\M\u00fcnchen & Co\\veltrio.exe", L"\"D:\\M\u00fcnchen & Co\\veltrio.exe\" -boot"},
+      // As Qt names the running program: forward slashes.
+      {L"C:/Program Files/Veltrio/veltrio.exe", L"\"C:\\Program Files\\Veltrio\\veltrio.exe\" -boot"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << std::filesystem::path(c.executable).string());

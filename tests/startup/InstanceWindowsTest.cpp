@@ -125,4 +125,20 @@ TEST(InstanceWindows, QuitLeavesNoInstanceToFind) {
   EXPECT_EQ(RunPeer("lock " + name), 0u) << "the sender left no mutex behind";
 }
 
+TEST(InstanceWindows, TheThreadsOwnMessageLoopAnswersWithTheHandlerLeftForIt) {
+  // As in the program, whose Qt event loop takes the window's messages: no AnswerOne call runs.
+  const std::string name = OwnName("loop");
+  auto channel = platform::InstanceChannel::Open(name);
+  ASSERT_NE(channel, nullptr);
+  EXPECT_EQ(RunPeer("send " + name + " " + std::to_string(kQuit)), 10u) << "no handler yet: answered 0";
+  std::vector<int> seen;
+  channel->AnswerFromMessageLoop([&](int message) {
+    seen.push_back(message);
+    return message == kQuit ? 1 : 0;
+  });
+  EXPECT_EQ(RunPeer("send " + name + " " + std::to_string(kShow)), 10u);
+  EXPECT_EQ(RunPeer("send " + name + " " + std::to_string(kQuit)), 11u);
+  EXPECT_EQ(seen, (std::vector<int>{kShow, kQuit}));
+}
+
 }  // namespace

@@ -100,12 +100,31 @@ TEST_F(AtomicWriteWindows, AFailedWriteKeepsTheOldFile) {
     EXPECT_FALSE(platform::WriteFileAtomically(m_file, "new"));
     undo();
     EXPECT_EQ(ReadAll(m_file), "old");
-    // Only our own temporary file ("vlt*.tmp") counts: Wine's ReplaceFileW leaves a copy of its
-    // own ("rfc*.tmp") when the replaced file is held open.
-    for (const std::string& name : FilesInFolder()) EXPECT_NE(name.rfind("vlt", 0), 0u) << name << " was left";
+    // Only our own temporary file ("global.xml.??????") counts: Wine's ReplaceFileW leaves a copy
+    // of its own ("rfc*.tmp") when the replaced file is held open.
+    for (const std::string& name : FilesInFolder()) EXPECT_NE(name.rfind("global.xml.", 0), 0u) << name << " was left";
   }
   EXPECT_FALSE(platform::WriteFileAtomically(m_folder / L"missing" / L"global.xml", "new")) << "no such folder";
   EXPECT_FALSE(platform::WriteFileAtomically({}, "new"));
+}
+
+TEST_F(AtomicWriteWindows, RemovesWhatInterruptedWritesOfTheFileLeft) {
+  ASSERT_TRUE(platform::WriteFileAtomically(m_file, "kept"));
+  const struct {
+    const wchar_t* name;
+    bool removed;
+  } cases[] = {
+      {L"global.xml.Ab12Cd", true},            // an interrupted write's temporary file
+      {L"global.xml.unreadable-20260101", false},  // a kept unreadable file
+      {L"global.xml.Ab12C", false},            // not six letters
+      {L"global.xml.Ab12C-", false},           // not letters or digits
+      {L"profile.xml.Ab12Cd", false},          // another file's
+  };
+  for (const auto& c : cases) std::ofstream(m_folder / c.name) << "left";
+  EXPECT_EQ(platform::RemoveInterruptedWrites(m_file), 1);
+  for (const auto& c : cases) EXPECT_EQ(fs::exists(m_folder / c.name), !c.removed) << fs::path(c.name).string();
+  EXPECT_EQ(ReadAll(m_file), "kept");
+  EXPECT_EQ(platform::RemoveInterruptedWrites({}), 0);
 }
 
 }  // namespace

@@ -2,10 +2,10 @@
 #include "vtui/SkinTable.h"
 
 #include <QFile>
+#include "vtui/SkinPicture.h"
 #include "vtui/UiLog.h"
 #include <QPainter>
 #include <QSet>
-#include <QSvgRenderer>
 #include <QXmlStreamReader>
 #include <QtWidgets/QStyle>
 #include <QtWidgets/qdrawutil.h>
@@ -35,14 +35,14 @@ std::vector<int> ParseStateMap(const QString& text) {
   return map;
 }
 
-// One renderer per image, kept for the life of the process: the skins of one window share them.
-QSvgRenderer* Renderer(const QString& image) {
-  static QHash<QString, std::shared_ptr<QSvgRenderer>> renderers;
-  auto it = renderers.find(image);
-  if (it == renderers.end()) {
-    auto renderer = std::make_shared<QSvgRenderer>(SkinTable::ImagePath(image));
-    if (!renderer->isValid()) qCWarning(lcUi) << "image does not load:" << SkinTable::ImagePath(image);
-    it = renderers.insert(image, renderer);
+// One picture per image, kept for the life of the process: the skins of one window share them.
+const SkinPicture* Picture(const QString& image) {
+  static QHash<QString, std::shared_ptr<SkinPicture>> pictures;
+  auto it = pictures.find(image);
+  if (it == pictures.end()) {
+    auto picture = std::make_shared<SkinPicture>(image);
+    if (!picture->isValid()) qCWarning(lcUi) << "image does not load:" << SkinTable::ImagePath(image);
+    it = pictures.insert(image, picture);
   }
   return it.value()->isValid() ? it.value().get() : nullptr;
 }
@@ -135,16 +135,16 @@ const SkinInfo* SkinTable::Find(QStringView name) const {
 
 QStringList SkinTable::Names() const { return m_skins.keys(); }
 
-QString SkinTable::ImagePath(const QString& image) { return QStringLiteral(":/images/%1.svg").arg(image); }
+QString SkinTable::ImagePath(const QString& image) { return SkinPicture::Path(image); }
 
 bool SkinTable::ImageExists(const QString& image) { return QFile::exists(ImagePath(image)); }
 
 QSize SkinTable::FrameSize(QStringView skin) const {
   const SkinInfo* info = Find(skin);
   if (!info || info->image.isEmpty()) return {};
-  QSvgRenderer* renderer = Renderer(info->image);
-  if (!renderer) return {};
-  QSizeF size = renderer->viewBoxF().size();
+  const SkinPicture* picture = Picture(info->image);
+  if (!picture) return {};
+  QSizeF size = picture->size();
   return QSize(qRound(size.width() / info->states), qRound(size.height()));
 }
 
@@ -154,19 +154,17 @@ QPixmap SkinTable::Frame(const SkinInfo& info, int frame, QSize size, qreal dpr)
   if (cached != m_cache.constEnd()) return cached.value();
 
   QPixmap pixmap;
-  if (QSvgRenderer* renderer = Renderer(info.image)) {
-    const QRectF box = renderer->viewBoxF();
-    const qreal frameWidth = box.width() / info.states;
+  if (const SkinPicture* picture = Picture(info.image)) {
+    const QSizeF whole = picture->size();
+    const qreal frameWidth = whole.width() / info.states;
     QImage image(size * dpr, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     {
       QPainter p(&image);
       p.setRenderHint(QPainter::Antialiasing);
       p.setRenderHint(QPainter::SmoothPixmapTransform);
-      // Each frame is its own view of the strip, so a frame never bleeds into its neighbour.
-      renderer->setViewBox(QRectF(box.x() + frame * frameWidth, box.y(), frameWidth, box.height()));
-      renderer->render(&p, QRectF(QPointF(0, 0), QSizeF(size) * dpr));
-      renderer->setViewBox(box);
+      picture->render(p, QRectF(QPointF(0, 0), QSizeF(size) * dpr),
+                      QRectF(frame * frameWidth, 0, frameWidth, whole.height()));
     }
     pixmap = QPixmap::fromImage(std::move(image));
   }

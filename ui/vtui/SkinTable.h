@@ -11,8 +11,8 @@
 //   colorrect a rounded or plain rectangle of one colour per widget state, no image.
 //   apng      an animated picture; a skin shows its first frame.
 //
-// Images are SVG files under ":/images/" named after the image name; rendered pictures are
-// cached per size and device pixel ratio.
+// Images are pictures of the resources named after the image name (SkinPicture.h: SVG, or PNG
+// rendered from it at build time); rendered frames are cached per size and device pixel ratio.
 //
 // Thread: the GUI thread. Failure: an unknown skin, or an image that does not load, draws
 // nothing and is logged once under "veltrio.ui".

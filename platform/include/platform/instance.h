@@ -49,6 +49,12 @@ class InstanceChannel {
   // Does nothing when none waits.
   virtual void AnswerOne(const std::function<int(int message)>& handler) = 0;
 
+  // Where there is no descriptor to watch (Windows): from now on the opening thread's own message
+  // loop (Qt's, say) answers each request with `handler` as it delivers it, until the channel
+  // goes; the handler must not destroy the channel. Where there is a descriptor it does nothing:
+  // watch that and call AnswerOne.
+  virtual void AnswerFromMessageLoop(std::function<int(int message)> handler) = 0;
+
  protected:
   InstanceChannel() = default;
 };

@@ -5,11 +5,11 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
-#include <QSvgRenderer>
 #include <set>
 
 #include "MainDlgFixture.h"
 #include "actions/FunctionCatalogue.h"
+#include "vtui/SkinPicture.h"
 #include "vtui/SkinTable.h"
 
 namespace {
@@ -40,8 +40,7 @@ TEST_F(SkinCoverageTest, EverySkinOfTheTableDrawsAnImageThatLoads) {
     const vtui::SkinInfo* info = table.Find(name);
     if (info->kind == vtui::SkinKind::ColorRect) continue;
     EXPECT_TRUE(vtui::SkinTable::ImageExists(info->image)) << name.toStdString() << " -> " << info->image.toStdString();
-    QSvgRenderer svg(vtui::SkinTable::ImagePath(info->image));
-    EXPECT_TRUE(svg.isValid()) << info->image.toStdString();
+    EXPECT_TRUE(vtui::SkinPicture(info->image).isValid()) << info->image.toStdString();
     EXPECT_FALSE(table.FrameSize(name).isEmpty()) << name.toStdString();
   }
 }

@@ -1,0 +1,420 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The Windows programs as built (veltrio.exe, VtaPointer.exe, VtaGyroVol.exe) under Wine, watched
+// from outside as the Linux end-to-end tests watch the Linux programs: each test has a desktop of
+// its own (Xvfb with a tray host, into which Wine docks tray icons) and its own Wine session in
+// the tests' prefix, which it ends when it is done, so that the next test's Wine starts on the
+// next test's desktop.
+//
+// A Linux program: the win64 build runs it (tests/windows/CMakeLists.txt) with
+//   VELTRIO_WINDOWS_BIN     the folder of the .exe files
+//   VELTRIO_WINE_PREFIX     the tests' own Wine prefix, booted here on first use, set to Windows 10
+//   VELTRIO_SCREENSHOTS     where the screenshots go, to be looked at beside the Linux ones
+
+#include <gtest/gtest.h>
+
+#include "E2eSupport.h"
+#include "ServerRequired.h"
+
+#include <QImage>
+// After GoogleTest: Xlib's macros (None, Bool, ...) would break its headers.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <cstdlib>
+#include <strings.h>
+#include <fstream>
+#include <iostream>
+#include <regex>
+
+namespace {
+
+using namespace e2e;
+
+fs::path FromEnvironment(const char* name) {
+  const char* value = std::getenv(name);
+  return value && *value ? fs::path(value) : fs::path();
+}
+
+const fs::path kBin = FromEnvironment("VELTRIO_WINDOWS_BIN");
+const fs::path kPrefix = FromEnvironment("VELTRIO_WINE_PREFIX");
+const fs::path kScreenshots = FromEnvironment("VELTRIO_SCREENSHOTS");
+
+std::string Wine() { return fs::exists("/usr/lib/wine/wine64") ? "/usr/lib/wine/wine64" : "wine"; }
+
+constexpr const char* kRunKey = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+
+// Where the main window's layout puts what the tests look at or click (window coordinates), as
+// in the Linux end-to-end tests: the same layout on both systems.
+struct PageButton {
+  const char* page;
+  int x, y;
+};
+constexpr PageButton kPageButtons[] = {{"Buttons", 0, 46}, {"Gestures", 1, 106}, {"Settings", 0, 168}};
+constexpr int kLaunchStartX = 64 + 361 + 7, kLaunchStartY = 36 + 114 + 7;
+
+// The Wine session of one test: the processes it starts in the prefix, on its desktop.
+class WineSession {
+ public:
+  WineSession(const std::string& display, const fs::path& log) : m_display(display), m_log(log) {}
+  ~WineSession() { End(); }
+
+  Child::Options Options(std::vector<std::string> argv) const {
+    Child::Options options;
+    options.argv = {Wine()};
+    options.argv.insert(options.argv.end(), argv.begin(), argv.end());
+    options.env = {
+        {"WINEPREFIX", kPrefix.string()},
+        {"WINEARCH", "win64"},
+        {"WINEDEBUG", "-all"},
+        {"WINEDLLOVERRIDES", "mscoree,mshtml="},
+        {"WINEQT_FORCE_STDERR_LOGGING", "1"},
+        {"DISPLAY", m_display},
+        {"WAYLAND_DISPLAY", std::nullopt},
+    };
+    options.output = m_log;
+    return options;
+  }
+
+  // Starts a Windows program (a Unix path to the .exe, or a program of the prefix by name).
+  Child* Start(std::vector<std::string> argv) {
+    std::string error;
+    auto child = Child::Start(Options(std::move(argv)), &error);
+    EXPECT_TRUE(child) << error;
+    if (!child) return nullptr;
+    m_children.push_back(std::move(child));
+    return m_children.back().get();
+  }
+
+  // Runs a program that is expected to leave; its exit status, or nullopt if it did not.
+  std::optional<int> Run(std::vector<std::string> argv, std::chrono::milliseconds timeout = 60s) {
+    std::string error;
+    auto child = Child::Start(Options(std::move(argv)), &error);
+    EXPECT_TRUE(child) << error;
+    return child ? child->Wait(timeout) : std::nullopt;
+  }
+
+  // The Run value "Veltrio" as `reg query` prints it; empty when there is none.
+  std::string RunValue() {
+    const fs::path out = m_log.parent_path() / "reg-query.txt";
+    Child::Options options = Options({"reg", "query", kRunKey, "/v", "Veltrio"});
+    options.output = out;
+    fs::remove(out);
+    std::string error;
+    auto child = Child::Start(options, &error);
+    if (!child || child->Wait(60s) != 0) return {};
+    const std::string text = ReadFile(out);
+    std::smatch match;
+    return std::regex_search(text, match, std::regex("Veltrio\\s+REG_SZ\\s+([^\\r\\n]*)")) ? match[1].str() : "";
+  }
+
+  // Ends every Windows process of the session and the session itself.
+  void End() {
+    for (auto& child : m_children) child->Kill();
+    m_children.clear();
+    Child::Options kill = Options({"-k"});
+    kill.argv[0] = "wineserver";
+    std::string error;
+    if (auto server = Child::Start(kill, &error)) server->Wait(30s);
+    kill.argv = {"wineserver", "-w"};
+    if (auto server = Child::Start(kill, &error)) server->Wait(30s);
+  }
+
+ private:
+  std::string m_display;
+  fs::path m_log;
+  std::vector<std::unique_ptr<Child>> m_children;
+};
+
+// Saves the whole screen as a PNG file; false when it could not.
+bool SaveScreenshot(::Display* x, const fs::path& path) {
+  const Window root = DefaultRootWindow(x);
+  XWindowAttributes attributes;
+  if (!XGetWindowAttributes(x, root, &attributes)) return false;
+  XImage* image = XGetImage(x, root, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
+  if (!image) return false;
+  QImage shot(attributes.width, attributes.height, QImage::Format_RGB32);
+  for (int row = 0; row < attributes.height; ++row)
+    for (int column = 0; column < attributes.width; ++column)
+      shot.setPixel(column, row, static_cast<QRgb>(XGetPixel(image, column, row) & 0xffffff));
+  XDestroyImage(image);
+  fs::create_directories(path.parent_path());
+  return shot.save(QString::fromStdString(path.string()));
+}
+
+// How many processes run a Windows program of that file name (by their command lines, which
+// Wine sets to the program's path).
+int ProcessesRunning(const std::string& fileName) {
+  int count = 0;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator("/proc", error)) {
+    std::string command = ReadFile(entry.path() / "cmdline");
+    command = command.substr(0, command.find('\0'));
+    const std::string name = command.substr(command.find_last_of("/\\") + 1);
+    if (strcasecmp(name.c_str(), fileName.c_str()) == 0) ++count;
+  }
+  return count;
+}
+
+bool Near(const Rgb& colour, int r, int g, int b, int tolerance = 24) {
+  return std::abs(colour.r - r) <= tolerance && std::abs(colour.g - g) <= tolerance && std::abs(colour.b - b) <= tolerance;
+}
+
+class WindowsE2e : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (kBin.empty() || kPrefix.empty() || fs::exists(kPrefix / "system.reg")) return;
+    // A new prefix, set to Windows 10 as the programs are meant for.
+    ScratchFolder scratch("wine-boot");
+    WineSession boot(":0", scratch.Path() / "boot.log");
+    Child::Options options = boot.Options({"wineboot", "--init"});
+    options.env["DISPLAY"] = std::nullopt;
+    std::string error;
+    if (auto child = Child::Start(options, &error)) child->Wait(300s);
+    options.argv = {Wine(), "winecfg", "-v", "win10"};
+    if (auto child = Child::Start(options, &error)) child->Wait(120s);
+  }
+
+  void SetUp() override {
+    ASSERT_FALSE(kBin.empty()) << "VELTRIO_WINDOWS_BIN names the folder of the .exe files";
+    ASSERT_TRUE(fs::exists(kPrefix / "system.reg")) << "the Wine prefix " << kPrefix << " did not boot";
+    std::string error;
+    ASSERT_TRUE(m_desktop.Start(m_scratch.Path(), &error)) << error;
+    m_wine = std::make_unique<WineSession>(m_desktop.Name(), Log());
+    // The settings are the test's: none at the start.
+    std::error_code ignored;
+    fs::remove_all(SettingsFolder(), ignored);
+  }
+
+  void TearDown() override {
+    m_wine.reset();
+    if (HasFailure()) std::cerr << "--- output of the Windows programs\n" << ReadFile(Log()) << "---\n";
+  }
+
+  fs::path Log() const { return m_scratch.Path() / "wine.log"; }
+  fs::path Exe(const char* name) const { return kBin / name; }
+
+  // The local application data folder's Veltrio of the prefix's user.
+  static fs::path SettingsFolder() {
+    std::error_code error;
+    for (const auto& user : fs::directory_iterator(kPrefix / "drive_c" / "users", error)) {
+      if (user.path().filename() != "Public" && fs::is_directory(user.path() / "AppData" / "Local"))
+        return user.path() / "AppData" / "Local" / "Veltrio";
+    }
+    return kPrefix / "drive_c" / "users" / "unknown" / "AppData" / "Local" / "Veltrio";
+  }
+  static fs::path SettingsFile() { return SettingsFolder() / "global.xml"; }
+
+  // The main window of veltrio.exe: Wine gives its X window the title and the process id.
+  unsigned long WaitForShownMainWindow(Child& veltrio) {
+    unsigned long window = 0;
+    WaitUntil([&] { return m_desktop.Viewable(window = m_desktop.MainWindow(veltrio.Pid())); }, 60s);
+    return m_desktop.Viewable(window) ? window : 0;
+  }
+
+  // Once the tray host shows an icon the program runs its event loop.
+  unsigned long WaitForTrayIcon() {
+    unsigned long icon = 0;
+    WaitUntil([&] {
+      const auto icons = m_desktop.EmbeddedTrayIcons();
+      icon = icons.empty() ? 0 : icons.front();
+      return icon != 0;
+    }, 60s);
+    return icon;
+  }
+
+  std::string CheckedPage(unsigned long window) {
+    std::string checked;
+    for (const PageButton& button : kPageButtons) {
+      std::optional<Rgb> bar = m_desktop.Pixel(window, button.x + 1, button.y + 29);
+      if (!bar || !Near(*bar, 0x3b, 0x74, 0xf6)) continue;
+      if (!checked.empty()) return {};
+      checked = button.page;
+    }
+    return checked;
+  }
+  bool WaitForPage(unsigned long window, const std::string& page) {
+    return WaitUntil([&] { return CheckedPage(window) == page; }, 20s);
+  }
+  void ClickInWindow(unsigned long window, int x, int y) {
+    const Rect frame = m_desktop.Geometry(window);
+    m_desktop.Click(frame.x + x, frame.y + y);
+  }
+
+  ScratchFolder m_scratch{"windows-e2e"};
+  Desktop m_desktop;
+  std::unique_ptr<WineSession> m_wine;
+};
+
+// --- the main window -------------------------------------------------------------------------
+
+TEST_F(WindowsE2e, TheMainWindowShowsCentredWithTheRemoteAbsentAndItsPagesOpen) {
+  Child* veltrio = m_wine->Start({Exe("veltrio.exe").string()});
+  ASSERT_TRUE(veltrio);
+  const unsigned long window = WaitForShownMainWindow(*veltrio);
+  ASSERT_TRUE(window) << "the main window shows";
+  const Rect frame = m_desktop.Geometry(window);
+  EXPECT_EQ(frame.width, 719);
+  EXPECT_EQ(frame.height, 500);
+  EXPECT_NEAR(frame.CenterX(), 640, 2) << "centred on the screen";
+  EXPECT_NEAR(frame.CenterY(), 400, 2);
+
+  // No receiver under Wine: the remote is absent, so the Settings page is forced and the other
+  // two stay closed.
+  ASSERT_TRUE(WaitForPage(window, "Settings")) << "without the remote the Settings page shows";
+  if (!kScreenshots.empty()) {
+    const fs::path shot = kScreenshots / "windows-main-window.png";
+    EXPECT_TRUE(SaveScreenshot(m_desktop.X(), shot));
+    std::cerr << "the screenshot, to look at beside the Linux one: " << shot << "\n";
+  }
+  for (const PageButton& closed : {kPageButtons[0], kPageButtons[1]}) {
+    ClickInWindow(window, closed.x + 32, closed.y + 29);
+    // A later request answered by the program's loop: the click has been handled by then.
+    EXPECT_EQ(m_wine->Run({Exe("veltrio.exe").string()}), 0);
+    EXPECT_EQ(CheckedPage(window), "Settings") << "without the remote the " << closed.page << " page stays closed";
+  }
+  EXPECT_TRUE(veltrio->Running()) << "nothing failed";
+}
+
+// --- the single instance ---------------------------------------------------------------------
+
+TEST_F(WindowsE2e, ASecondStartShowsTheFirstAndMinusXEndsIt) {
+  Child* veltrio = m_wine->Start({Exe("veltrio.exe").string(), "-boot"});
+  ASSERT_TRUE(veltrio);
+  ASSERT_TRUE(WaitForTrayIcon()) << "started with -boot, the icon docks in the tray host";
+  EXPECT_EQ(m_desktop.MainWindow(veltrio->Pid()) ? m_desktop.Viewable(m_desktop.MainWindow(veltrio->Pid())) : false,
+            false)
+      << "-boot starts hidden";
+
+  EXPECT_EQ(m_wine->Run({Exe("veltrio.exe").string()}), 0) << "a second start leaves at once";
+  EXPECT_TRUE(WaitForShownMainWindow(*veltrio)) << "and shows the first one's window";
+
+  EXPECT_EQ(m_wine->Run({Exe("veltrio.exe").string(), "-x"}), 0);
+  EXPECT_EQ(veltrio->Wait(60s), 0) << "-x ends the running instance with 0";
+  EXPECT_EQ(ProcessesRunning("veltrio.exe"), 0) << "and leaves no process";
+  EXPECT_EQ(m_wine->Run({Exe("veltrio.exe").string(), "-x"}), 0) << "-x with none running";
+}
+
+// --- the tray icon ---------------------------------------------------------------------------
+
+TEST_F(WindowsE2e, TheTrayIconTogglesTheWindowAndItsExitEndsTheProgram) {
+  Child* veltrio = m_wine->Start({Exe("veltrio.exe").string()});
+  ASSERT_TRUE(veltrio);
+  const unsigned long window = WaitForShownMainWindow(*veltrio);
+  ASSERT_TRUE(window);
+  const unsigned long icon = WaitForTrayIcon();
+  ASSERT_TRUE(icon) << "Wine docks the icon in the tray host";
+  const Rect place = m_desktop.Geometry(icon);
+
+  ASSERT_TRUE(m_desktop.ClickIn(icon, place.width / 2, place.height / 2));
+  EXPECT_TRUE(WaitUntil([&] { return !m_desktop.Viewable(m_desktop.MainWindow(veltrio->Pid())); }, 20s))
+      << "a click hides the window";
+  ASSERT_TRUE(m_desktop.ClickIn(icon, place.width / 2, place.height / 2));
+  EXPECT_TRUE(WaitForShownMainWindow(*veltrio)) << "another shows it";
+
+  // The menu's one item, "Exit", fills it. Wine places an override-redirect window after it
+  // maps it and may take a click that comes before it knows the place for one outside the menu,
+  // which closes it; the menu is opened again then, a few times at most.
+  std::optional<int> status;
+  for (int attempt = 0; attempt < 3 && !status; ++attempt) {
+    ASSERT_TRUE(m_desktop.ClickIn(icon, place.width / 2, place.height / 2, 3));
+    unsigned long menu = 0;
+    ASSERT_TRUE(WaitUntil([&] { return (menu = m_desktop.ShownPopup(veltrio->Pid())) != 0; }, 20s))
+        << "the tray menu opens";
+    Rect item = m_desktop.Geometry(menu);
+    WaitUntil([&] {
+      const Rect before = item;
+      item = m_desktop.Geometry(menu);
+      return item.x == before.x && item.y == before.y && item.width == before.width;
+    }, 5s);
+    ASSERT_TRUE(m_desktop.ClickIn(menu, item.width / 2, item.height / 2));
+    WaitUntil([&] { return !m_desktop.Viewable(menu); }, 20s);
+    // Exit hides the window first and ends the program from its event loop.
+    if (WaitUntil([&] { return !veltrio->Running() || !m_desktop.Viewable(m_desktop.MainWindow(veltrio->Pid())); }, 30s))
+      status = veltrio->Wait(60s);
+  }
+  EXPECT_EQ(status, 0) << "Exit ends the program with 0";
+}
+
+// --- launch at start and the settings file ---------------------------------------------------
+
+TEST_F(WindowsE2e, LaunchAtStartWritesTheSettingsAndTheRunValueAndUntickingRemovesIt) {
+  Child* veltrio = m_wine->Start({Exe("veltrio.exe").string()});
+  ASSERT_TRUE(veltrio);
+  const unsigned long window = WaitForShownMainWindow(*veltrio);
+  ASSERT_TRUE(window);
+  ASSERT_TRUE(WaitForPage(window, "Settings"));
+  // Whatever an earlier run of the tests left in the prefix is this test's to clear.
+  m_wine->Run({"reg", "delete", kRunKey, "/v", "Veltrio", "/f"});
+
+  ClickInWindow(window, kLaunchStartX, kLaunchStartY);
+  ASSERT_TRUE(WaitUntil([&] { return ReadFile(SettingsFile()).find("m_blaunchstart=\"1\"") != std::string::npos; }, 20s))
+      << "global.xml under the local application data folder: " << SettingsFile() << "\n"
+      << ReadFile(SettingsFile());
+  const std::string value = m_wine->RunValue();
+  EXPECT_TRUE(std::regex_match(value, std::regex("\"[A-Z]:\\\\.*\\\\veltrio\\.exe\" -boot", std::regex::icase)))
+      << "the Run value: " << value;
+
+  ClickInWindow(window, kLaunchStartX, kLaunchStartY);
+  EXPECT_TRUE(WaitUntil([&] { return ReadFile(SettingsFile()).find("m_blaunchstart=\"0\"") != std::string::npos; }, 20s));
+  EXPECT_EQ(m_wine->RunValue(), "") << "unticking removes the value";
+  EXPECT_TRUE(veltrio->Running());
+}
+
+// --- the overlays ----------------------------------------------------------------------------
+
+TEST_F(WindowsE2e, ThePointerShowsItsImageAtTheCursorAndTaskkillEndsIt) {
+  const fs::path image = m_scratch.Path() / "red.png";
+  QImage red(40, 40, QImage::Format_ARGB32);
+  red.fill(Qt::red);
+  ASSERT_TRUE(red.save(QString::fromStdString(image.string())));
+  m_desktop.MovePointer(500, 400);
+
+  Child* pointer = m_wine->Start({Exe("VtaPointer.exe").string(), "Z:" + std::regex_replace(image.string(), std::regex("/"), "\\\\")});
+  ASSERT_TRUE(pointer);
+  const auto [x, y] = m_desktop.PointerPosition();
+  std::optional<Rgb> atCursor;
+  const ::Window root = DefaultRootWindow(m_desktop.X());
+  EXPECT_TRUE(WaitUntil([&] {
+    atCursor = m_desktop.Pixel(root, x, y);
+    return atCursor && Near(*atCursor, 255, 0, 0, 40);
+  }, 60s)) << "the image's colour at the cursor";
+  if (!kScreenshots.empty()) {
+    EXPECT_TRUE(SaveScreenshot(m_desktop.X(), kScreenshots / "windows-pointer.png"));
+  }
+
+  EXPECT_EQ(m_wine->Run({"taskkill.exe", "/F", "/IM", "VtaPointer.exe"}), 0);
+  EXPECT_EQ(pointer->Wait(30s).has_value(), true) << "taskkill.exe ends it";
+}
+
+TEST_F(WindowsE2e, TheAirVolumeShowsItsScaleAtTheRightEdge) {
+  // Wine's audio goes to the run's sound server; without one it has no endpoint, and the program
+  // leaves at once, as it does on Windows without one.
+  Child::Options pactl;
+  pactl.argv = {"pactl", "info"};
+  std::string error;
+  auto answer = Child::Start(pactl, &error);
+  VELTRIO_NEED_SERVER(answer && answer->Wait(30s) == 0 ? "" : "no sound server answers (PULSE_SERVER)");
+  Child* volume = m_wine->Start({Exe("VtaGyroVol.exe").string()});
+  ASSERT_TRUE(volume);
+  unsigned long window = 0;
+  ASSERT_TRUE(WaitUntil([&] {
+    for (unsigned long candidate : m_desktop.WindowsOf(volume->Pid()))
+      if (m_desktop.Viewable(candidate)) window = candidate;
+    return window != 0;
+  }, 60s)) << "the scale shows";
+  const Rect frame = m_desktop.Geometry(window);
+  EXPECT_GT(frame.x + frame.width, 1280 - 80) << "at the right edge";
+  EXPECT_GT(frame.height, 200);
+  if (!kScreenshots.empty()) {
+    EXPECT_TRUE(SaveScreenshot(m_desktop.X(), kScreenshots / "windows-air-volume.png"));
+  }
+  EXPECT_EQ(m_wine->Run({"taskkill.exe", "/F", "/IM", "VtaGyroVol.exe"}), 0);
+  EXPECT_TRUE(volume->Wait(30s).has_value());
+}
+
+TEST_F(WindowsE2e, MovingThePointerChangesTheVolume) {
+  GTEST_SKIP() << "the scale follows the remote's own motion only (raw input from its vendor id), and Wine "
+                  "exposes no receiver; the level and mute calls are tested under Wine in volume_windows_test";
+}
+
+}  // namespace
