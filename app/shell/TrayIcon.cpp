@@ -3,9 +3,35 @@
 
 #include "vtui/SMenuEx.h"
 
+#include <QAction>
 #include <QCursor>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusVariant>
 #include <QIcon>
+#include <QMenu>
 #include <QWidget>
+
+namespace {
+
+constexpr const char* kWatcher = "org.kde.StatusNotifierWatcher";
+
+// Whether Qt's tray icon is a StatusNotifierItem: Qt makes it one when a watcher is on the
+// session bus and says that a host is registered, and decides so once, when the icon is made.
+bool OnStatusNotifierHost() {
+  QDBusConnection bus = QDBusConnection::sessionBus();
+  if (!bus.isConnected() || !bus.interface() || !bus.interface()->isServiceRegistered(QLatin1String(kWatcher)))
+    return false;
+  QDBusMessage get = QDBusMessage::createMethodCall(QLatin1String(kWatcher), QStringLiteral("/StatusNotifierWatcher"),
+                                                    QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+  get << QLatin1String(kWatcher) << QStringLiteral("IsStatusNotifierHostRegistered");
+  const QDBusMessage reply = bus.call(get, QDBus::Block, 2000);  // a watcher that hangs costs the start 2 s
+  return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
+         reply.arguments().first().value<QDBusVariant>().variant().toBool();
+}
+
+}  // namespace
 
 CTrayIcon::CTrayIcon(QWidget& mainWindow, std::function<void()> onExit)
     : m_mainWindow(mainWindow), m_onExit(std::move(onExit)) {
@@ -15,10 +41,35 @@ CTrayIcon::CTrayIcon(QWidget& mainWindow, std::function<void()> onExit)
     if (reason == QSystemTrayIcon::Trigger) ToggleMainWindow();
     else if (reason == QSystemTrayIcon::Context) ShowMenu(QCursor::pos());
   });
+  if (OnStatusNotifierHost()) ExportMenu();
   m_icon.show();
 }
 
-CTrayIcon::~CTrayIcon() { m_icon.hide(); }
+CTrayIcon::~CTrayIcon() {
+  m_icon.hide();
+  m_icon.setContextMenu(nullptr);
+}
+
+void CTrayIcon::ExportMenu() {
+  std::unique_ptr<vtui::SMenuEx> skinned = vtui::SMenuEx::Load(QStringLiteral("menu_tray"));
+  if (!skinned) return;
+  m_exportedMenu = std::make_unique<QMenu>();
+  for (QAction* entry : skinned->Menu()->actions()) {
+    if (entry->isSeparator()) {
+      m_exportedMenu->addSeparator();
+      continue;
+    }
+    const int command = entry->data().toInt();
+    m_exportedMenu->addAction(entry->text(), this, [this, command] { Perform(command); });
+  }
+  m_icon.setContextMenu(m_exportedMenu.get());
+}
+
+void CTrayIcon::Perform(int command) {
+  // The exit path deletes this icon, so it runs from the event loop once the click handling
+  // that chose it has returned, not inside it.
+  if (command == kExitCommand && m_onExit) QMetaObject::invokeMethod(this, m_onExit, Qt::QueuedConnection);
+}
 
 void CTrayIcon::ToggleMainWindow() {
   if (m_mainWindow.isVisible()) {  // also true while minimised
@@ -33,10 +84,8 @@ void CTrayIcon::ToggleMainWindow() {
 void CTrayIcon::ShowMenu(QPoint globalPos) {
   std::unique_ptr<vtui::SMenuEx> menu = vtui::SMenuEx::Load(QStringLiteral("menu_tray"));
   if (!menu) return;
-  // The exit path deletes this icon, so it runs from the event loop once the icon's own click
-  // handling has returned, not inside it.
   m_runsMenu = true;
   const int command = menu->Exec(globalPos);
   m_runsMenu = false;
-  if (command == kExitCommand && m_onExit) QMetaObject::invokeMethod(this, m_onExit, Qt::QueuedConnection);
+  Perform(command);
 }

@@ -841,6 +841,21 @@ TEST_F(StatusNotifierTray, TheIconRegistersALeftClickTogglesTheWindowAndExitEnds
   EXPECT_EQ(UnixSocketEnds(Channel()), 0) << "its channel is gone";
 }
 
+TEST_F(StatusNotifierTray, TheMenuIsExportedOverDBusAndItsExitEnds) {
+  Child* veltrio = StartVeltrio({"-boot"});
+  ASSERT_TRUE(veltrio);
+  ASSERT_TRUE(WaitForRegisteredItem()) << ReadFile(WatcherLog()) << ReadFile(Log());
+  ASSERT_FALSE(Channel().empty());
+  ASSERT_TRUE(m_watcher->Write("layout\n"));
+  ASSERT_TRUE(WaitUntil([&] { return ReadFile(WatcherLog()).find("menu end\n") != std::string::npos; }));
+  const std::string log = ReadFile(WatcherLog());
+  EXPECT_EQ(log.substr(log.find("menu ")), "menu Exit\nmenu end\n") << "the skinned menu's entries, in its order";
+
+  ASSERT_TRUE(m_watcher->Write("click Exit\n"));
+  EXPECT_EQ(veltrio->Wait(20s), 0) << ReadFile(WatcherLog());
+  EXPECT_EQ(UnixSocketEnds(Channel()), 0) << "its channel is gone";
+}
+
 TEST_F(StatusNotifierTray, TheIconComesBackWhenTheTrayRestarts) {
   Child* veltrio = StartVeltrio({"-boot"});
   ASSERT_TRUE(veltrio);
