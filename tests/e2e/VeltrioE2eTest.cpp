@@ -1008,25 +1008,17 @@ class ModeFollowsProgram : public VeltrioE2e {
     ASSERT_TRUE(StartClient("web-demo"));
   }
 
+  // openbox, once it manages windows: it runs its start-up command then.
   bool StartWindowManager() {
+    const fs::path ready = m_scratch.Path() / "openbox-ready";
     Child::Options openbox;
-    openbox.argv = {"/usr/bin/openbox", "--sm-disable"};
+    openbox.argv = {"/usr/bin/openbox", "--sm-disable", "--startup", "touch " + ready.string()};
     openbox.env = {{"DISPLAY", m_desktop.Name()}, {"HOME", (m_scratch.Path() / "home").string()}};
     openbox.output = m_scratch.Path() / "openbox.log";
     std::string error;
     m_windowManager = Child::Start(openbox, &error);
     EXPECT_TRUE(m_windowManager) << error;
-    const Atom check = XInternAtom(m_desktop.X(), "_NET_SUPPORTING_WM_CHECK", False);
-    return m_windowManager && WaitUntil([&] {
-             Atom type = None;
-             int format = 0;
-             unsigned long items = 0, after = 0;
-             unsigned char* data = nullptr;
-             XGetWindowProperty(m_desktop.X(), DefaultRootWindow(m_desktop.X()), check, 0, 1, False, AnyPropertyType,
-                                &type, &format, &items, &after, &data);
-             if (data) XFree(data);
-             return items == 1;
-           });
+    return m_windowManager && WaitUntil([&] { return fs::exists(ready); });
   }
 
   // x-key-recorder copied as `name`, started; it has the focus once it says "ready".

@@ -12,7 +12,8 @@
 //    in nanoseconds) as a share of one core, and veltrio's as a multiple of the bare process's;
 //  - the heartbeats the remote received and the CPU per heartbeat;
 //  - how often each of veltrio's threads was scheduled per second.
-// --window-manager puts openbox on the desktop (it keeps _NET_ACTIVE_WINDOW); --follow turns
+// --window-manager puts openbox on the desktop for the span at rest (it keeps
+// _NET_ACTIVE_WINDOW); --follow turns
 // "Switch modes by program" on, with one rule, so that the program in front is watched: run
 // with and without it on the same desktop to see what watching costs while nothing changes.
 // Asserts nothing.
@@ -140,17 +141,6 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::unique_ptr<Child> openbox;
-  if (windowManager) {
-    Child::Options o;
-    o.argv = {"/usr/bin/openbox", "--sm-disable"};
-    o.env = {{"DISPLAY", desktop.Name()}, {"HOME", scratch.Path().string()}};
-    o.output = scratch.Path() / "openbox.log";
-    openbox = Child::Start(o, &error);
-    if (!openbox) {
-      std::fprintf(stderr, "bench_idle: %s\n", error.c_str());
-      return 1;
-    }
-  }
   if (follow) {
     WriteFile(config / "Veltrio" / "global.xml",
               "<?xml version=\"1.0\"?>\n<modefollow enabled=\"1\" note=\"1\">\n"
@@ -235,6 +225,19 @@ int main(int argc, char** argv) {
   if (!remote->Send("model 2") || !WaitUntil([&] { return chooser() == 0; }, 10s)) {
     std::fprintf(stderr, "bench_idle: the device chooser stays:\n%s\n", ReadFile(scratch.Path() / "veltrio.log").c_str());
     return 1;
+  }
+  // The window manager comes once the chooser has gone: it would take the chooser's window into
+  // a frame of its own, where the look-up above does not find it.
+  if (windowManager) {
+    Child::Options o;
+    o.argv = {"/usr/bin/openbox", "--sm-disable"};
+    o.env = {{"DISPLAY", desktop.Name()}, {"HOME", scratch.Path().string()}};
+    o.output = scratch.Path() / "openbox.log";
+    openbox = Child::Start(o, &error);
+    if (!openbox) {
+      std::fprintf(stderr, "bench_idle: %s\n", error.c_str());
+      return 1;
+    }
   }
   std::this_thread::sleep_for(2s);
   measure("at rest: model reported, chooser closed");
