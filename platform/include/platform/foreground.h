@@ -11,7 +11,8 @@
 // process cannot be read (another machine's, another user's), is named by the instance part of
 // its WM_CLASS. Without a window manager that keeps _NET_ACTIVE_WINDOW nothing is reported.
 // Windows: the foreground event (SetWinEventHook, EVENT_SYSTEM_FOREGROUND) on a thread of the
-// monitor's own, and QueryFullProcessImageNameW of the window's process.
+// monitor's own, and QueryFullProcessImageNameW of the window's process; the event hook has no
+// context of its own, so one monitor runs at a time (Start gives nullptr while another runs).
 // Wayland sessions do not tell a client which window is in front: CanTellForegroundProgram is
 // false there, and Start gives nullptr.
 //
