@@ -3,6 +3,8 @@
 // the mode chosen by hand, the note, and the rules dialog.
 
 #include <QAbstractButton>
+#include <QMenu>
+#include <QTimer>
 #include <QTableWidget>
 
 #include "MainDlgFixture.h"
@@ -134,6 +136,38 @@ TEST_F(ModeFollowOnWayland, TheCardSaysSoAndTheCheckBoxIsDisabled) {
   Click(Find("btnsettingPage_modefollow"));
   EXPECT_FALSE(Stored().enabled);
   EXPECT_EQ(dlg->programWatchesStarted, 0);
+}
+
+}  // namespace
+
+namespace {
+
+class OfferedPrograms : public MOUSEFUCTION::CModeRulesDialog {
+ public:
+  using CModeRulesDialog::CModeRulesDialog;
+
+ protected:
+  std::vector<std::wstring> ProgramsWithWindows() const override { return {L"mpv", L"soffice.bin"}; }
+};
+
+TEST_F(ModeFollowCard, ThePlusButtonOffersTheProgramsWithWindowsAndBrowsing) {
+  OfferedPrograms dialog({{L"mpv", 2}});
+  dialog.show();
+  QStringList offered;
+  // Once the menu runs: take its entries and choose the second.
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu) return;
+    poll.stop();
+    for (QAction* action : menu->actions()) offered << action->text();
+    menu->actions().value(1)->trigger();  // soffice.bin
+    menu->close();
+  });
+  poll.start(10);
+  ASSERT_TRUE(dialog.DispatchCommand(dialog.FindChildByName(u"btn_addrule")));
+  EXPECT_EQ(offered, (QStringList{"mpv", "soffice.bin", "", QString::fromUtf8("Browse for a program…")}));
+  EXPECT_EQ(dialog.Rules(), (std::vector<ModeRule>{{L"mpv", 2}, {L"soffice.bin", 0}})) << "a new rule starts in Mode 1";
 }
 
 }  // namespace
