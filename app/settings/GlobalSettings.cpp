@@ -19,6 +19,7 @@ void CGlobalSettings::StartUp() {
   // One read of the file serves the whole sequence; nothing writes to it in between.
   const SettingsDocument file(GetSettingsFilePath());
   ReadGlobalSettings(file);
+  m_modeFollow = ReadModeFollow(file);
 
   m_defaultProfile.AssignFunction(BindingIndex(0, 0), 901);  // Page Up
   m_defaultProfile.AssignFunction(BindingIndex(0, 1), 904);  // Fullscreen

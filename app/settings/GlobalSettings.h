@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "ModeFollow.h"
 #include "Profile.h"
 
 class SettingsDocument;
@@ -59,6 +60,9 @@ class CGlobalSettings {
   bool m_benablegesture = false;
   std::wstring m_strCurrentprofileName;
   std::vector<std::wstring> m_profileNames;
+  // Switching modes by program: the `modefollow` element, read at start-up, written by
+  // SaveModeFollow(m_modeFollow) when the user changes it.
+  ModeFollowSettings m_modeFollow;
 };
 
 // The process-wide settings; the first call runs StartUp().

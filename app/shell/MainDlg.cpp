@@ -13,10 +13,13 @@
 #include "device/MouseComWnd.h"
 #include "device/RawInputWnd.h"
 #include "platform/autostart.h"
+#include "platform/foreground.h"
 #include "platform/shell.h"
 #include "settings/GlobalSettings.h"
 #include "shell/DefaultDeviceChooserDialog.h"
 #include "shell/LaserPointSettingDialog.h"
+#include "shell/ModeNote.h"
+#include "shell/ModeRulesDialog.h"
 #include "shell/MouseCombkeyDialog.h"
 #include "shell/MyApplicationDialog.h"
 #include "shell/ProfileDialogs.h"
@@ -122,6 +125,7 @@ CMainDlg::CMainDlg(CGlobalSettings& settings, CActionRuntime* runtime, QWidget* 
 }
 
 CMainDlg::~CMainDlg() {
+  m_foreground.reset();  // joins its thread: nothing is queued to this window any more
   if (g_hMainWnd == this) g_hMainWnd = nullptr;
   m_settings.m_onCurrentProfileChanged = nullptr;
   if (m_runtime) m_runtime->SetShowMainWindowHook(nullptr);
@@ -147,6 +151,9 @@ void CMainDlg::BindCommands() {
   OnCommand(QStringLiteral("btnsettingPage_add"), [this](QWidget*) { OnAddProfile(); });
   OnCommand(QStringLiteral("btnsettingPage_del"), [this](QWidget*) { OnDeleteProfile(); });
   OnCommand(QStringLiteral("btnsettingPage_reset"), [this](QWidget*) { OnResetProfile(); });
+  OnCommand(QStringLiteral("btnsettingPage_modefollow"), [this](QWidget*) { ToggleModeFollow(); });
+  OnCommand(QStringLiteral("btnsettingPage_modenote"), [this](QWidget*) { ToggleModeNote(); });
+  OnCommand(QStringLiteral("btnsettingPage_moderules"), [this](QWidget*) { OnModeRules(); });
   // The mode button, its box and its arrow select the mode; the lamp is a picture.
   for (int mode = 0; mode < kModeCount; ++mode) {
     const QString name = QString::fromLatin1(kModeButtons[mode]);
@@ -182,6 +189,10 @@ void CMainDlg::OnInitDialog() {
   m_settings.m_blaunchstart = platform::IsLaunchAtStartRegistered();
   SetChecked(FindChildByName(u"btnsettingPage_launchstart"), m_settings.m_blaunchstart);
   SetChecked(FindChildByName(u"btnsettingPage_enablegesture"), m_settings.m_benablegesture);
+  m_handMode = m_settings.m_nCurMode;
+  m_canTellProgramInFront = platform::CanTellForegroundProgram();
+  RefreshModeFollowCard();
+  FollowProgramInFront(m_settings.m_modeFollow.enabled);
 }
 
 void CMainDlg::CreateDeviceWindows() {
@@ -210,6 +221,11 @@ void CMainDlg::SwitchPage(int pageId) {
 }
 
 void CMainDlg::SelectMode(int mode) {
+  m_handMode = mode;
+  ApplyMode(mode);
+}
+
+void CMainDlg::ApplyMode(int mode) {
   m_settings.m_nCurMode = mode;
   RefreshModeButtons();
   RefreshFunctionSlots();
@@ -424,6 +440,65 @@ void CMainDlg::ToggleLaunchAtStart() {
   m_settings.m_blaunchstart = platform::IsLaunchAtStartRegistered();
   m_settings.SaveGlobalSettings();
   SetChecked(FindChildByName(u"btnsettingPage_launchstart"), m_settings.m_blaunchstart);
+}
+
+void CMainDlg::ToggleModeFollow() {
+  ModeFollowSettings& follow = m_settings.m_modeFollow;
+  follow.enabled = m_canTellProgramInFront && !follow.enabled;
+  SaveModeFollow(follow);
+  RefreshModeFollowCard();
+  FollowProgramInFront(follow.enabled);
+}
+
+void CMainDlg::ToggleModeNote() {
+  m_settings.m_modeFollow.note = !m_settings.m_modeFollow.note;
+  SaveModeFollow(m_settings.m_modeFollow);
+  RefreshModeFollowCard();
+}
+
+void CMainDlg::OnModeRules() {
+  MOUSEFUCTION::CModeRulesDialog dialog(m_settings.m_modeFollow.rules, this);
+  if (!Confirmed(dialog)) return;
+  m_settings.m_modeFollow.rules = dialog.Rules();
+  SaveModeFollow(m_settings.m_modeFollow);
+}
+
+void CMainDlg::RefreshModeFollowCard() {
+  const ModeFollowSettings& follow = m_settings.m_modeFollow;
+  QWidget* check = FindChildByName(u"btnsettingPage_modefollow");
+  SetChecked(check, follow.enabled);
+  if (check) check->setEnabled(m_canTellProgramInFront);
+  SetChecked(FindChildByName(u"btnsettingPage_modenote"), follow.note);
+  SetVisible(FindChildByName(u"textsettingPage_modefollow_unknown"), !m_canTellProgramInFront);
+}
+
+void CMainDlg::FollowProgramInFront(bool follow) {
+  if (!follow) {
+    m_foreground.reset();
+    if (m_settings.m_nCurMode != m_handMode) ApplyMode(m_handMode);
+    return;
+  }
+  m_handMode = m_settings.m_nCurMode;
+  if (!m_foreground) m_foreground = WatchProgramInFront();
+}
+
+std::unique_ptr<platform::ForegroundMonitor> CMainDlg::WatchProgramInFront() {
+  return platform::ForegroundMonitor::Start([this](const platform::ProgramInFront& program) {
+    QMetaObject::invokeMethod(
+        this, [this, name = program.name] { OnProgramInFront(name); }, Qt::QueuedConnection);
+  });
+}
+
+void CMainDlg::OnProgramInFront(const std::wstring& program) {
+  const ModeFollowSettings& follow = m_settings.m_modeFollow;
+  if (!follow.enabled) return;
+  const ModeRule* rule = follow.RuleFor(program);
+  const int mode = rule ? rule->mode : m_handMode;
+  if (mode == m_settings.m_nCurMode) return;
+  ApplyMode(mode);
+  if (!follow.note) return;
+  if (!m_modeNote) m_modeNote = std::make_unique<CModeNote>();
+  m_modeNote->ShowNote(ModeDisplayName(mode));
 }
 
 void CMainDlg::OnDeviceFound() { RunDeviceChooser(); }

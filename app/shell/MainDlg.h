@@ -16,6 +16,8 @@
 // performing, the mouse settings).
 
 #include <QString>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "device/DeviceEvents.h"
@@ -24,7 +26,11 @@
 
 class CActionRuntime;
 class CGlobalSettings;
+class CModeNote;
 class QObject;
+namespace platform {
+class ForegroundMonitor;
+}
 namespace vtui {
 class SComboBox;
 class SHostDialog;
@@ -48,7 +54,9 @@ class CMainDlg : public vtui::SHostWnd, public CDeviceEventTarget {
   // page but still apply the button and visibility rules.
   void SwitchPage(int pageId);
   int CurrentPageIndex() const;
+  // A mode chosen by hand (its mode button): the mode programs without a rule get back.
   void SelectMode(int mode);
+  int HandChosenMode() const { return m_handMode; }
   void RefreshModeButtons();
   void RefreshModeLamps();
   void RefreshDeviceLabel() override;
@@ -79,6 +87,18 @@ class CMainDlg : public vtui::SHostWnd, public CDeviceEventTarget {
   void RunDeviceChooser();
   // The "Launch at start" check box: flips the autostart entry, then shows its real state.
   void ToggleLaunchAtStart();
+
+  // The Settings page's "Switch modes by program" card: the check box (saved, and the program
+  // in front followed from then on or no longer; turned off, the mode goes back to the one
+  // chosen by hand), the note's check box, and the rules dialog (saved when confirmed).
+  void ToggleModeFollow();
+  void ToggleModeNote();
+  void OnModeRules();
+  // The program in front changed (its executable's file name): while following is on, a
+  // program with a rule gets the rule's mode, any other the mode chosen by hand, each as a
+  // click on its mode button would set it, with the note when the mode changes.
+  void OnProgramInFront(const std::wstring& program);
+  CModeNote* ModeNote() const { return m_modeNote.get(); }
 
   // Closes the raw-input and device link windows (the exit path), joining their threads.
   void CloseDeviceWindows();
@@ -116,6 +136,9 @@ class CMainDlg : public vtui::SHostWnd, public CDeviceEventTarget {
   virtual int RunDialog(vtui::SHostDialog& dialog, QWidget* owner);
   virtual void EndPointerOverlay();
   virtual void OpenMouseSettings();
+  // Starts telling OnProgramInFront of the program in front, queued to the GUI thread; null
+  // where the session cannot tell.
+  virtual std::unique_ptr<platform::ForegroundMonitor> WatchProgramInFront();
 
   void closeEvent(QCloseEvent* event) override;
 
@@ -129,6 +152,9 @@ class CMainDlg : public vtui::SHostWnd, public CDeviceEventTarget {
   bool EditSlotParameters(int slot, int functionId);
   // Brings the window forward, runs `dialog` over it; true for "OK".
   bool Confirmed(vtui::SHostDialog& dialog);
+  void ApplyMode(int mode);
+  void FollowProgramInFront(bool follow);
+  void RefreshModeFollowCard();
 
   CGlobalSettings& m_settings;
   CActionRuntime* m_runtime;
@@ -139,4 +165,8 @@ class CMainDlg : public vtui::SHostWnd, public CDeviceEventTarget {
   int m_pickedIndex = -1;  // the index a combobox pick moves the other combobox to
   bool m_choosingDevice = false;  // the device chooser is open
   bool m_initialised = false;
+  int m_handMode = 0;  // the mode last chosen with a mode button
+  bool m_canTellProgramInFront = false;
+  std::unique_ptr<CModeNote> m_modeNote;
+  std::unique_ptr<platform::ForegroundMonitor> m_foreground;  // stopped before the window goes
 };

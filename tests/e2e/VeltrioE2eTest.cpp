@@ -21,6 +21,9 @@
 #include <map>
 #include <optional>
 
+// After Qt and GoogleTest, whose names its macros would clash with.
+#include <X11/Xlib.h>
+
 namespace {
 
 using namespace e2e;
@@ -38,6 +41,8 @@ const fs::path kOverlayPrefix = PrefixFromEnvironment("VELTRIO_E2E_OVERLAY_PREFI
 const fs::path kRemoteSim = REMOTE_SIM_PATH;
 const fs::path kSniWatcher = SNI_WATCHER_PATH;
 const fs::path kStubProgram = STUB_PROGRAM_PATH;
+// The last screenshot of the mode note stays in the working folder (the build's tests/e2e).
+const fs::path kModeNoteScreenshot = "mode-note-screenshot.png";
 
 // A request number that the running instance answers with 0 and otherwise ignores.
 constexpr int kNoRequest = 0;
@@ -836,6 +841,21 @@ TEST_F(StatusNotifierTray, TheIconRegistersALeftClickTogglesTheWindowAndExitEnds
   EXPECT_EQ(UnixSocketEnds(Channel()), 0) << "its channel is gone";
 }
 
+TEST_F(StatusNotifierTray, TheMenuIsExportedOverDBusAndItsExitEnds) {
+  Child* veltrio = StartVeltrio({"-boot"});
+  ASSERT_TRUE(veltrio);
+  ASSERT_TRUE(WaitForRegisteredItem()) << ReadFile(WatcherLog()) << ReadFile(Log());
+  ASSERT_FALSE(Channel().empty());
+  ASSERT_TRUE(m_watcher->Write("layout\n"));
+  ASSERT_TRUE(WaitUntil([&] { return ReadFile(WatcherLog()).find("menu end\n") != std::string::npos; }));
+  const std::string log = ReadFile(WatcherLog());
+  EXPECT_EQ(log.substr(log.find("menu ")), "menu Exit\nmenu end\n") << "the skinned menu's entries, in its order";
+
+  ASSERT_TRUE(m_watcher->Write("click Exit\n"));
+  EXPECT_EQ(veltrio->Wait(20s), 0) << ReadFile(WatcherLog());
+  EXPECT_EQ(UnixSocketEnds(Channel()), 0) << "its channel is gone";
+}
+
 TEST_F(StatusNotifierTray, TheIconComesBackWhenTheTrayRestarts) {
   Child* veltrio = StartVeltrio({"-boot"});
   ASSERT_TRUE(veltrio);
@@ -960,6 +980,146 @@ TEST_F(VeltrioE2e, LaunchAtStartWritesAndThenDisablesTheAutostartEntry) {
       << ReadFile(AutostartEntry());
   EXPECT_NE(ReadFile(AutostartEntry()).find(exec), std::string::npos) << "the entry is kept, only disabled";
   EXPECT_TRUE(WaitUntil([&] { return ReadFile(SettingsFile()).find("m_blaunchstart=\"0\"") != std::string::npos; }));
+}
+
+// --- the mode follows the program in front --------------------------------------------------
+
+// Media button 1 is Page Up in Mode 1 and Escape in Mode 3.
+const std::string kModeBindings = Binding(1, 1, kPageUp) + Binding(3, 1, kEscape);
+
+// A window manager that keeps _NET_ACTIVE_WINDOW (openbox) on the test's desktop, and two key
+// recorders run as programs of their own names: "slides-viewer", whose rule gives Mode 3, and
+// "web-demo", which has no rule.
+class ModeFollowsProgram : public VeltrioE2e {
+ protected:
+  void StartDesktop(bool following) {
+    WriteSettings(false, kModeBindings);
+    std::string text = ReadFile(SettingsFile());
+    text += "<modefollow enabled=\"" + std::string(following ? "1" : "0") +
+            "\" note=\"1\">\n\t<rule program=\"slides-viewer\" mode=\"2\" />\n</modefollow>\n";
+    WriteFile(SettingsFile(), text);
+    ASSERT_TRUE(StartWindowManager());
+    ASSERT_TRUE(PlugRemote());
+    veltrio = StartVeltrio({"-boot"});
+    ASSERT_TRUE(veltrio);
+    ASSERT_TRUE(WaitForTrayIcon(*veltrio));
+    ASSERT_TRUE(WaitForRemoteReady(*veltrio));
+    ASSERT_TRUE(StartClient("slides-viewer"));
+    ASSERT_TRUE(StartClient("web-demo"));
+  }
+
+  // openbox, once it manages windows: it runs its start-up command then.
+  bool StartWindowManager() {
+    const fs::path ready = m_scratch.Path() / "openbox-ready";
+    Child::Options openbox;
+    openbox.argv = {"/usr/bin/openbox", "--sm-disable", "--startup", "touch " + ready.string()};
+    openbox.env = {{"DISPLAY", m_desktop.Name()}, {"HOME", (m_scratch.Path() / "home").string()}};
+    openbox.output = m_scratch.Path() / "openbox.log";
+    std::string error;
+    m_windowManager = Child::Start(openbox, &error);
+    EXPECT_TRUE(m_windowManager) << error;
+    return m_windowManager && WaitUntil([&] { return fs::exists(ready); });
+  }
+
+  // x-key-recorder copied as `name`, started; it has the focus once it says "ready".
+  bool StartClient(const std::string& name) {
+    const fs::path program = m_scratch.Path() / "bin" / name;
+    fs::create_directories(program.parent_path());
+    fs::copy_file(X_KEY_RECORDER_PATH, program);
+    Child::Options client;
+    client.argv = {program.string(), "120"};
+    client.env = {{"DISPLAY", m_desktop.Name()}};
+    client.output = Output(name);
+    std::string error;
+    std::unique_ptr<Child> child = Child::Start(client, &error);
+    EXPECT_TRUE(child) << error;
+    if (!child) return false;
+    const pid_t pid = child->Pid();
+    m_clients[name] = std::move(child);
+    return WaitUntil([&] { return ReadFile(Output(name)).find("ready") != std::string::npos; }, 20s) &&
+           WaitUntil([&] { return !m_desktop.WindowsOf(pid).empty(); });
+  }
+
+  fs::path Output(const std::string& client) const { return m_scratch.Path() / (client + ".keys"); }
+  unsigned long WindowOf(const std::string& client) { return m_desktop.WindowsOf(m_clients[client]->Pid()).front(); }
+
+  // Asks the window manager to bring `client` to the front, as a task bar does, and waits until
+  // it has the focus.
+  bool Activate(const std::string& client) {
+    const unsigned long window = WindowOf(client);
+    XEvent event = {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(m_desktop.X(), "_NET_ACTIVE_WINDOW", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = 2;  // from a pager or task bar
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(m_desktop.X(), DefaultRootWindow(m_desktop.X()), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    m_desktop.Sync();
+    return WaitUntil([&] { return m_desktop.HasFocus(window); });
+  }
+
+  // Presses media button 1 and returns the key that reached `client`.
+  std::string MediaKey1In(const std::string& client) {
+    const size_t before = ReadFile(Output(client)).size();
+    m_remote->Send("press media1\nrelease media1");
+    std::string typed;
+    WaitUntil([&] {
+      typed = ReadFile(Output(client)).substr(before);
+      return typed.find("release") != std::string::npos;
+    });
+    const size_t start = typed.find("press ");
+    return start == std::string::npos ? typed : typed.substr(start + 6, typed.find('\n', start) - start - 6);
+  }
+
+  unsigned long ShownNote() { return m_desktop.ShownPopup(veltrio->Pid()); }
+
+  void TearDown() override {
+    m_clients.clear();
+    m_windowManager.reset();
+    VeltrioE2e::TearDown();
+  }
+
+  Child* veltrio = nullptr;
+  std::unique_ptr<Child> m_windowManager;
+  std::map<std::string, std::unique_ptr<Child>> m_clients;
+};
+
+TEST_F(ModeFollowsProgram, EachProgramGetsItsModeWithANoteThatLeavesItTheFocus) {
+  ASSERT_NO_FATAL_FAILURE(StartDesktop(true));
+
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_TRUE(WaitUntil([&] { return ShownNote() == 0; })) << "the last note goes by itself";
+    ASSERT_TRUE(Activate("slides-viewer"));
+    ASSERT_TRUE(WaitUntil([&] { return ShownNote() != 0; })) << "a note names Mode 3; " << ReadFile(Log());
+    EXPECT_TRUE(m_desktop.HasFocus(WindowOf("slides-viewer"))) << "the note leaves the focus where it was";
+    if (round == 0) {
+      Child::Options shot;
+      shot.argv = {SCREENSHOT_PATH, fs::absolute(kModeNoteScreenshot).string()};
+      shot.env = {{"DISPLAY", m_desktop.Name()}};
+      std::string error;
+      auto shooter = Child::Start(shot, &error);
+      ASSERT_TRUE(shooter) << error;
+      EXPECT_EQ(shooter->Wait(20s), 0);
+      std::cerr << "the note, to look at: " << fs::absolute(kModeNoteScreenshot) << "\n";
+    }
+    EXPECT_EQ(MediaKey1In("slides-viewer"), "Escape") << "Mode 3's binding";
+
+    ASSERT_TRUE(WaitUntil([&] { return ShownNote() == 0; }));
+    ASSERT_TRUE(Activate("web-demo"));
+    ASSERT_TRUE(WaitUntil([&] { return ShownNote() != 0; })) << "a note names Mode 1 again";
+    EXPECT_EQ(MediaKey1In("web-demo"), "Prior") << "the mode chosen by hand, Mode 1";
+  }
+}
+
+TEST_F(ModeFollowsProgram, WithTheCheckBoxOffNothingFollows) {
+  ASSERT_NO_FATAL_FAILURE(StartDesktop(false));
+  ASSERT_TRUE(Activate("slides-viewer"));
+  // A round trip through Veltrio's loop: whatever the focus change could have queued is done.
+  ASSERT_EQ(AskInstance(Channel(), kNoRequest), 0);
+  EXPECT_EQ(MediaKey1In("slides-viewer"), "Prior");
+  EXPECT_EQ(ShownNote(), 0u);
 }
 
 }  // namespace

@@ -22,3 +22,8 @@ veltrio_add_test(NAME volume_level_test
   SOURCES VolumeLevelTest.cpp
   LIBS Veltrio::platform_volume
   LABELS unit)
+
+veltrio_add_test(NAME foreground_windows_test
+  SOURCES ForegroundWindowsTest.cpp
+  LIBS Veltrio::platform_desktop
+  LABELS integration)

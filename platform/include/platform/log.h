@@ -25,6 +25,7 @@ namespace category {
 inline constexpr const char kAutostart[] = "veltrio.autostart";
 inline constexpr const char kCursor[] = "veltrio.cursor";
 inline constexpr const char kFiles[] = "veltrio.files";
+inline constexpr const char kForeground[] = "veltrio.foreground";  // the program in front
 inline constexpr const char kHid[] = "veltrio.hid";  // HID interfaces and their arrival and removal
 inline constexpr const char kInstance[] = "veltrio.instance";
 inline constexpr const char kKeys[] = "veltrio.keys";

@@ -16,6 +16,7 @@
 #include "../settings/SettingsFolder.h"
 #include "actions/ActionRuntime.h"
 #include "device/DeviceEvents.h"
+#include "platform/foreground.h"
 #include "shell/MainDlg.h"
 #include "shell/WidgetIds.h"
 #include "PrivateXServer.h"
@@ -52,6 +53,7 @@ class TestMainDlg : public CMainDlg {
   std::vector<QString> dialogsShown;  // window titles of the real dialogs run
   int deviceWindowsCreated = 0;
   int pointerOverlaysEnded = 0;
+  int programWatchesStarted = 0;
   int mouseSettingsOpened = 0;
   std::vector<QString> menusShown;
 
@@ -68,6 +70,12 @@ class TestMainDlg : public CMainDlg {
   int RunDialog(vtui::SHostDialog& d, QWidget*) override {
     dialogsShown.push_back(d.windowTitle());
     return runDialog ? runDialog(d) : vtui::kDialogCancel;
+  }
+  // The program in front is the test's to tell (OnProgramInFront): the server has no window
+  // manager to keep it.
+  std::unique_ptr<platform::ForegroundMonitor> WatchProgramInFront() override {
+    ++programWatchesStarted;
+    return nullptr;
   }
   void EndPointerOverlay() override { ++pointerOverlaysEnded; }
   void OpenMouseSettings() override { ++mouseSettingsOpened; }

@@ -6,11 +6,14 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QTableWidget>
 #include <QTimer>
 
 #include "MainDlgFixture.h"
 #include "shell/DefaultDeviceChooserDialog.h"
 #include "shell/LaserPointSettingDialog.h"
+#include "shell/ModeNote.h"
+#include "shell/ModeRulesDialog.h"
 #include "shell/MouseCombkeyDialog.h"
 #include "shell/MyApplicationDialog.h"
 #include "shell/ProfileDialogs.h"
@@ -46,6 +49,7 @@ class ScreenshotTest : public MainDlgTest {
     stored.m_strCurrentprofileName = L"Keynote";
     stored.m_benablegesture = true;
     ASSERT_TRUE(stored.SaveGlobalSettings());
+    ASSERT_TRUE(SaveModeFollow({true, true, {{L"soffice.bin", 3}, {L"firefox-esr", 1}, {L"mpv", 2}}}));
   }
   void BindSample() {
     const int buttons[3] = {901, 902, 101};
@@ -132,6 +136,19 @@ TEST_F(ScreenshotTest, EveryDialog) {
   shoot(pointer, "dialog-laser-pointer.png");
   MOUSEFUCTION::CDefaultDeviceChooserDialog chooser(*settings);
   shoot(chooser, "dialog-device-chooser.png");
+  MOUSEFUCTION::CModeRulesDialog rules(settings->m_modeFollow.rules);
+  rules.RuleList()->selectRow(1);
+  shoot(rules, "dialog-mode-rules.png");
+}
+
+TEST_F(ScreenshotTest, ModeNoteOverTheWindow) {
+  dlg->ShowInstance();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+  QCursor::setPos(dlg->geometry().center());
+  dlg->OnProgramInFront(L"soffice.bin");
+  ASSERT_NE(dlg->ModeNote(), nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg->ModeNote()));
+  Save(Shot(dlg.get(), {dlg->ModeNote()}), "mode-note.png");
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// bench_idle [--seconds N] [--veltrio PATH]
+// bench_idle [--seconds N] [--veltrio PATH] [--window-manager] [--follow]
 //
 // On an Xvfb of its own with a tray host: starts veltrio with -boot and the remote attached
 // (remote-sim in a process of its own, so that only veltrio is counted), and measures two spans
@@ -12,6 +12,10 @@
 //    in nanoseconds) as a share of one core, and veltrio's as a multiple of the bare process's;
 //  - the heartbeats the remote received and the CPU per heartbeat;
 //  - how often each of veltrio's threads was scheduled per second.
+// --window-manager puts openbox on the desktop for the span at rest (it keeps
+// _NET_ACTIVE_WINDOW); --follow turns
+// "Switch modes by program" on, with one rule, so that the program in front is watched: run
+// with and without it on the same desktop to see what watching costs while nothing changes.
 // Asserts nothing.
 
 #include "E2eSupport.h"
@@ -112,12 +116,15 @@ int ReceivedReports(const fs::path& log) {
 int main(int argc, char** argv) {
   int seconds = 60;
   std::string program = VELTRIO_PATH;
+  bool windowManager = false, follow = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--seconds" && i + 1 < argc) seconds = std::max(1, std::atoi(argv[++i]));
     else if (arg == "--veltrio" && i + 1 < argc) program = argv[++i];
+    else if (arg == "--window-manager") windowManager = true;
+    else if (arg == "--follow") follow = true;
     else {
-      std::fprintf(stderr, "usage: bench_idle [--seconds N] [--veltrio PATH]\n");
+      std::fprintf(stderr, "usage: bench_idle [--seconds N] [--veltrio PATH] [--window-manager] [--follow]\n");
       return 2;
     }
   }
@@ -132,6 +139,12 @@ int main(int argc, char** argv) {
   if (!desktop.Start(scratch.Path(), &error)) {
     std::fprintf(stderr, "bench_idle: %s\n", error.c_str());
     return 1;
+  }
+  std::unique_ptr<Child> openbox;
+  if (follow) {
+    WriteFile(config / "Veltrio" / "global.xml",
+              "<?xml version=\"1.0\"?>\n<modefollow enabled=\"1\" note=\"1\">\n"
+              "\t<rule program=\"soffice.bin\" mode=\"3\" />\n</modefollow>\n");
   }
   const fs::path remoteLog = scratch.Path() / "remote-sim.log";
   auto remote = RemoteProcess::Start(REMOTE_SIM_PATH, remoteLog, false, &error);
@@ -171,6 +184,8 @@ int main(int argc, char** argv) {
   }
   std::printf("veltrio: %s\nhidden (-boot) with the remote attached; beside it a bare 200 ms beat process\n",
               program.c_str());
+  std::printf("window manager: %s; switching modes by program: %s\n", windowManager ? "openbox" : "none",
+              follow ? "on" : "off");
 
   // One span: veltrio's threads and the bare process, side by side.
   auto measure = [&](const char* what) {
@@ -210,6 +225,19 @@ int main(int argc, char** argv) {
   if (!remote->Send("model 2") || !WaitUntil([&] { return chooser() == 0; }, 10s)) {
     std::fprintf(stderr, "bench_idle: the device chooser stays:\n%s\n", ReadFile(scratch.Path() / "veltrio.log").c_str());
     return 1;
+  }
+  // The window manager comes once the chooser has gone: it would take the chooser's window into
+  // a frame of its own, where the look-up above does not find it.
+  if (windowManager) {
+    Child::Options o;
+    o.argv = {"/usr/bin/openbox", "--sm-disable"};
+    o.env = {{"DISPLAY", desktop.Name()}, {"HOME", scratch.Path().string()}};
+    o.output = scratch.Path() / "openbox.log";
+    openbox = Child::Start(o, &error);
+    if (!openbox) {
+      std::fprintf(stderr, "bench_idle: %s\n", error.c_str());
+      return 1;
+    }
   }
   std::this_thread::sleep_for(2s);
   measure("at rest: model reported, chooser closed");

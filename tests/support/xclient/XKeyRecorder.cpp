@@ -2,8 +2,12 @@
 #include "XKeyRecorder.h"
 #include "XWait.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 namespace testsupport {
 
@@ -21,6 +25,7 @@ bool XKeyRecorder::Open(const std::string& display) {
   m_window = XCreateSimpleWindow(m_display, RootWindow(m_display, screen), 0, 0, 200, 200, 0,
                                  BlackPixel(m_display, screen), WhitePixel(m_display, screen));
   XSelectInput(m_display, m_window, KeyPressMask | KeyReleaseMask | FocusChangeMask | StructureNotifyMask);
+  NameTheProgram();
   XMapRaised(m_display, m_window);
   XFlush(m_display);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -41,6 +46,23 @@ bool XKeyRecorder::Open(const std::string& display) {
   }
   if (!m_focused) m_error = "the window did not get the focus";
   return m_focused;
+}
+
+void XKeyRecorder::NameTheProgram() {
+  XClassHint hint;
+  hint.res_name = program_invocation_short_name;
+  hint.res_class = const_cast<char*>("XKeyRecorder");
+  XSetClassHint(m_display, m_window, &hint);
+  const long pid = getpid();
+  XChangeProperty(m_display, m_window, XInternAtom(m_display, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&pid), 1);
+  char host[256] = {};
+  char* hostName = host;
+  XTextProperty machine;
+  if (gethostname(host, sizeof host - 1) == 0 && XStringListToTextProperty(&hostName, 1, &machine)) {
+    XSetWMClientMachine(m_display, m_window, &machine);
+    XFree(machine.value);
+  }
 }
 
 bool XKeyRecorder::RemoveFromKeymap(const std::string& keysym) {

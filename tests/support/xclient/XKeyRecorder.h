@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A small X client for tests: a window that takes the keyboard focus and records the key
-// events that arrive, as the key symbol names the server's current keymap gives them.
+// events that arrive, as the key symbol names the server's current keymap gives them. The
+// window names its program as toolkits do: _NET_WM_PID, WM_CLIENT_MACHINE, and WM_CLASS with
+// the program's file name as its instance.
 // Thread: one thread. Failure: Open returns false with the reason in Error().
 
 #include <chrono>
@@ -41,6 +43,7 @@ class XKeyRecorder {
 
  private:
   bool Pump(std::chrono::milliseconds timeout);  // false when nothing arrived in time
+  void NameTheProgram();
 
   Display* m_display = nullptr;
   unsigned long m_window = 0;
