@@ -21,8 +21,12 @@
 #include <X11/Xutil.h>
 
 #include <cstdlib>
+#include <fcntl.h>
 #include <strings.h>
+#include <sys/file.h>
+#include <unistd.h>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <regex>
 
@@ -162,7 +166,13 @@ bool Near(const Rgb& colour, int r, int g, int b, int tolerance = 24) {
 class WindowsE2e : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    if (kBin.empty() || kPrefix.empty() || fs::exists(kPrefix / "system.reg")) return;
+    if (kBin.empty() || kPrefix.empty()) return;
+    // One run at a time uses the prefix (its Wine session is ended after every test): another
+    // run of these tests on the same build waits here until this one has ended.
+    fs::create_directories(kPrefix.parent_path());
+    s_lock = ::open((kPrefix.string() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (s_lock >= 0) ::flock(s_lock, LOCK_EX);
+    if (fs::exists(kPrefix / "system.reg")) return;
     // A new prefix, set to Windows 10 as the programs are meant for.
     ScratchFolder scratch("wine-boot");
     WineSession boot(":0", scratch.Path() / "boot.log");
@@ -173,6 +183,12 @@ class WindowsE2e : public testing::Test {
     options.argv = {Wine(), "winecfg", "-v", "win10"};
     if (auto child = Child::Start(options, &error)) child->Wait(120s);
   }
+
+  static void TearDownTestSuite() {
+    if (s_lock >= 0) ::close(s_lock);  // and with it the lock
+    s_lock = -1;
+  }
+  static inline int s_lock = -1;
 
   void SetUp() override {
     ASSERT_FALSE(kBin.empty()) << "VELTRIO_WINDOWS_BIN names the folder of the .exe files";
@@ -316,10 +332,10 @@ TEST_F(WindowsE2e, TheTrayIconTogglesTheWindowAndItsExitEndsTheProgram) {
   // which closes it; the menu is opened again then, a few times at most.
   std::optional<int> status;
   for (int attempt = 0; attempt < 3 && !status; ++attempt) {
+    // A right click that Wine takes for part of the left double click before it opens nothing.
     ASSERT_TRUE(m_desktop.ClickIn(icon, place.width / 2, place.height / 2, 3));
     unsigned long menu = 0;
-    ASSERT_TRUE(WaitUntil([&] { return (menu = m_desktop.ShownPopup(veltrio->Pid())) != 0; }, 20s))
-        << "the tray menu opens";
+    if (!WaitUntil([&] { return (menu = m_desktop.ShownPopup(veltrio->Pid())) != 0; }, 20s)) continue;
     Rect item = m_desktop.Geometry(menu);
     WaitUntil([&] {
       const Rect before = item;
@@ -357,6 +373,63 @@ TEST_F(WindowsE2e, LaunchAtStartWritesTheSettingsAndTheRunValueAndUntickingRemov
   ClickInWindow(window, kLaunchStartX, kLaunchStartY);
   EXPECT_TRUE(WaitUntil([&] { return ReadFile(SettingsFile()).find("m_blaunchstart=\"0\"") != std::string::npos; }, 20s));
   EXPECT_EQ(m_wine->RunValue(), "") << "unticking removes the value";
+  EXPECT_TRUE(veltrio->Running());
+}
+
+// --- the profile dialogs --------------------------------------------------------------------
+
+// The Settings page's profile buttons (the page lies at (64, 36)), and the dialogs' OK buttons
+// and name box, in window coordinates, as in the Linux end-to-end tests.
+constexpr int kAddProfileX = 64 + 213 + 19, kAddProfileY = 36 + 84 + 14;
+constexpr int kDeleteProfileX = 64 + 256 + 17, kDeleteProfileY = 36 + 84 + 14;
+constexpr int kResetProfileX = 64 + 191 + 49, kResetProfileY = 36 + 117 + 14;
+
+TEST_F(WindowsE2e, AProfileTypedIntoItsDialogIsStoredResetAndDeleted) {
+  Child* veltrio = m_wine->Start({Exe("veltrio.exe").string()});
+  ASSERT_TRUE(veltrio);
+  const unsigned long window = WaitForShownMainWindow(*veltrio);
+  ASSERT_TRUE(window);
+  ASSERT_TRUE(WaitForPage(window, "Settings"));
+  const auto stored = [&](const std::string& name) {
+    const std::string text = ReadFile(SettingsFile());
+    const size_t start = text.find("<profile name=\"" + name + "\"");
+    return start == std::string::npos ? std::string() : text.substr(start, text.find("</profile>", start) - start);
+  };
+  // Opens the dialog behind a button of the main window and confirms it with its OK button.
+  const auto confirm = [&](int x, int y, const std::string& title, int okX, int okY,
+                           const std::function<void(unsigned long)>& fill) {
+    ClickInWindow(window, x, y);
+    unsigned long dialog = 0;
+    ASSERT_TRUE(WaitUntil([&] { return (dialog = m_desktop.ShownWindowTitled(veltrio->Pid(), title)) != 0; }, 30s))
+        << title;
+    if (fill) fill(dialog);
+    ClickInWindow(dialog, okX, okY);
+    ASSERT_TRUE(WaitUntil([&] { return m_desktop.ShownWindowTitled(veltrio->Pid(), title) == 0; }, 30s)) << title;
+  };
+
+  // No window manager gives the X focus on a click here, and Wine leaves that to one: the test
+  // does it. Wine takes the focus over from X on its own time, and keys typed before it has are
+  // lost; the dialog is then confirmed without a name, which stores nothing, and the name is
+  // typed again, a few times at most.
+  for (int attempt = 0; attempt < 3 && stored("Lecture").empty(); ++attempt) {
+    ASSERT_NO_FATAL_FAILURE(confirm(kAddProfileX, kAddProfileY, "New profile", 140 + 21, 125 + 13, [&](unsigned long dialog) {
+      ClickInWindow(dialog, 50 + 75, 92 + 10);
+      XSetInputFocus(m_desktop.X(), dialog, RevertToParent, CurrentTime);
+      ASSERT_TRUE(WaitUntil([&] { return m_desktop.HasFocus(dialog); }, 20s));
+      m_desktop.Type("Lecture");
+    }));
+    // A second start is answered by the program's loop once the dialog's work is done.
+    EXPECT_EQ(m_wine->Run({Exe("veltrio.exe").string()}), 0);
+  }
+  ASSERT_FALSE(stored("Lecture").empty()) << ReadFile(SettingsFile());
+  EXPECT_EQ(stored("Lecture").find("value=\"9"), std::string::npos) << "a new profile has no bindings";
+
+  ASSERT_NO_FATAL_FAILURE(confirm(kResetProfileX, kResetProfileY, "Reset to default", 150 + 21, 98 + 14, {}));
+  EXPECT_TRUE(WaitUntil([&] { return stored("Lecture").find("<customKey1_1 value=\"901\"") != std::string::npos; }, 20s))
+      << "reset gives the default keys: " << stored("Lecture");
+
+  ASSERT_NO_FATAL_FAILURE(confirm(kDeleteProfileX, kDeleteProfileY, "Delete profile", 149 + 21, 98 + 14, {}));
+  EXPECT_TRUE(WaitUntil([&] { return stored("Lecture").empty(); }, 20s)) << ReadFile(SettingsFile());
   EXPECT_TRUE(veltrio->Running());
 }
 
