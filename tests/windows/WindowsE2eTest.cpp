@@ -159,6 +159,24 @@ int ProcessesRunning(const std::string& fileName) {
   return count;
 }
 
+// How many pixels of a shown window are clearly blue.
+int BluePixels(::Display* x, unsigned long window) {
+  XWindowAttributes attributes;
+  if (!XGetWindowAttributes(x, window, &attributes) || attributes.map_state != IsViewable) return 0;
+  XImage* image = XGetImage(x, window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
+  if (!image) return 0;
+  int blue = 0;
+  for (int row = 0; row < attributes.height; ++row) {
+    for (int column = 0; column < attributes.width; ++column) {
+      const unsigned long pixel = XGetPixel(image, column, row);
+      const int r = (pixel >> 16) & 0xff, b = pixel & 0xff;
+      if (b > 150 && b > r + 60) ++blue;
+    }
+  }
+  XDestroyImage(image);
+  return blue;
+}
+
 bool Near(const Rgb& colour, int r, int g, int b, int tolerance = 24) {
   return std::abs(colour.r - r) <= tolerance && std::abs(colour.g - g) <= tolerance && std::abs(colour.b - b) <= tolerance;
 }
@@ -478,6 +496,10 @@ TEST_F(WindowsE2e, TheAirVolumeShowsItsScaleAtTheRightEdge) {
   const Rect frame = m_desktop.Geometry(window);
   EXPECT_GT(frame.x + frame.width, 1280 - 80) << "at the right edge";
   EXPECT_GT(frame.height, 200);
+  // The scale and its button are blue; the frame around them is see-through. It is painted a
+  // moment after it shows.
+  EXPECT_TRUE(WaitUntil([&] { return BluePixels(m_desktop.X(), window) > 2000; }, 60s))
+      << "the scale is drawn: " << BluePixels(m_desktop.X(), window) << " blue pixels";
   if (!kScreenshots.empty()) {
     EXPECT_TRUE(SaveScreenshot(m_desktop.X(), kScreenshots / "windows-air-volume.png"));
   }
