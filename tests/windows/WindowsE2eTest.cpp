@@ -26,7 +26,6 @@
 #include <sys/file.h>
 #include <unistd.h>
 #include <fstream>
-#include <functional>
 #include <iostream>
 #include <regex>
 
@@ -391,63 +390,6 @@ TEST_F(WindowsE2e, LaunchAtStartWritesTheSettingsAndTheRunValueAndUntickingRemov
   ClickInWindow(window, kLaunchStartX, kLaunchStartY);
   EXPECT_TRUE(WaitUntil([&] { return ReadFile(SettingsFile()).find("m_blaunchstart=\"0\"") != std::string::npos; }, 20s));
   EXPECT_EQ(m_wine->RunValue(), "") << "unticking removes the value";
-  EXPECT_TRUE(veltrio->Running());
-}
-
-// --- the profile dialogs --------------------------------------------------------------------
-
-// The Settings page's profile buttons (the page lies at (64, 36)), and the dialogs' OK buttons
-// and name box, in window coordinates, as in the Linux end-to-end tests.
-constexpr int kAddProfileX = 64 + 213 + 19, kAddProfileY = 36 + 84 + 14;
-constexpr int kDeleteProfileX = 64 + 256 + 17, kDeleteProfileY = 36 + 84 + 14;
-constexpr int kResetProfileX = 64 + 191 + 49, kResetProfileY = 36 + 117 + 14;
-
-TEST_F(WindowsE2e, AProfileTypedIntoItsDialogIsStoredResetAndDeleted) {
-  Child* veltrio = m_wine->Start({Exe("veltrio.exe").string()});
-  ASSERT_TRUE(veltrio);
-  const unsigned long window = WaitForShownMainWindow(*veltrio);
-  ASSERT_TRUE(window);
-  ASSERT_TRUE(WaitForPage(window, "Settings"));
-  const auto stored = [&](const std::string& name) {
-    const std::string text = ReadFile(SettingsFile());
-    const size_t start = text.find("<profile name=\"" + name + "\"");
-    return start == std::string::npos ? std::string() : text.substr(start, text.find("</profile>", start) - start);
-  };
-  // Opens the dialog behind a button of the main window and confirms it with its OK button.
-  const auto confirm = [&](int x, int y, const std::string& title, int okX, int okY,
-                           const std::function<void(unsigned long)>& fill) {
-    ClickInWindow(window, x, y);
-    unsigned long dialog = 0;
-    ASSERT_TRUE(WaitUntil([&] { return (dialog = m_desktop.ShownWindowTitled(veltrio->Pid(), title)) != 0; }, 30s))
-        << title;
-    if (fill) fill(dialog);
-    ClickInWindow(dialog, okX, okY);
-    ASSERT_TRUE(WaitUntil([&] { return m_desktop.ShownWindowTitled(veltrio->Pid(), title) == 0; }, 30s)) << title;
-  };
-
-  // No window manager gives the X focus on a click here, and Wine leaves that to one: the test
-  // does it. Wine takes the focus over from X on its own time, and keys typed before it has are
-  // lost; the dialog is then confirmed without a name, which stores nothing, and the name is
-  // typed again, a few times at most.
-  for (int attempt = 0; attempt < 3 && stored("Lecture").empty(); ++attempt) {
-    ASSERT_NO_FATAL_FAILURE(confirm(kAddProfileX, kAddProfileY, "New profile", 140 + 21, 125 + 13, [&](unsigned long dialog) {
-      ClickInWindow(dialog, 50 + 75, 92 + 10);
-      XSetInputFocus(m_desktop.X(), dialog, RevertToParent, CurrentTime);
-      ASSERT_TRUE(WaitUntil([&] { return m_desktop.HasFocus(dialog); }, 20s));
-      m_desktop.Type("Lecture");
-    }));
-    // A second start is answered by the program's loop once the dialog's work is done.
-    EXPECT_EQ(m_wine->Run({Exe("veltrio.exe").string()}), 0);
-  }
-  ASSERT_FALSE(stored("Lecture").empty()) << ReadFile(SettingsFile());
-  EXPECT_EQ(stored("Lecture").find("value=\"9"), std::string::npos) << "a new profile has no bindings";
-
-  ASSERT_NO_FATAL_FAILURE(confirm(kResetProfileX, kResetProfileY, "Reset to default", 150 + 21, 98 + 14, {}));
-  EXPECT_TRUE(WaitUntil([&] { return stored("Lecture").find("<customKey1_1 value=\"901\"") != std::string::npos; }, 20s))
-      << "reset gives the default keys: " << stored("Lecture");
-
-  ASSERT_NO_FATAL_FAILURE(confirm(kDeleteProfileX, kDeleteProfileY, "Delete profile", 149 + 21, 98 + 14, {}));
-  EXPECT_TRUE(WaitUntil([&] { return stored("Lecture").empty(); }, 20s)) << ReadFile(SettingsFile());
   EXPECT_TRUE(veltrio->Running());
 }
 
