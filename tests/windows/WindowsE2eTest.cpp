@@ -21,7 +21,10 @@
 #include <X11/Xutil.h>
 
 #include <cstdlib>
+#include <fcntl.h>
 #include <strings.h>
+#include <sys/file.h>
+#include <unistd.h>
 #include <fstream>
 #include <iostream>
 #include <regex>
@@ -155,6 +158,24 @@ int ProcessesRunning(const std::string& fileName) {
   return count;
 }
 
+// How many pixels of a shown window are clearly blue.
+int BluePixels(::Display* x, unsigned long window) {
+  XWindowAttributes attributes;
+  if (!XGetWindowAttributes(x, window, &attributes) || attributes.map_state != IsViewable) return 0;
+  XImage* image = XGetImage(x, window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
+  if (!image) return 0;
+  int blue = 0;
+  for (int row = 0; row < attributes.height; ++row) {
+    for (int column = 0; column < attributes.width; ++column) {
+      const unsigned long pixel = XGetPixel(image, column, row);
+      const int r = (pixel >> 16) & 0xff, b = pixel & 0xff;
+      if (b > 150 && b > r + 60) ++blue;
+    }
+  }
+  XDestroyImage(image);
+  return blue;
+}
+
 bool Near(const Rgb& colour, int r, int g, int b, int tolerance = 24) {
   return std::abs(colour.r - r) <= tolerance && std::abs(colour.g - g) <= tolerance && std::abs(colour.b - b) <= tolerance;
 }
@@ -162,7 +183,13 @@ bool Near(const Rgb& colour, int r, int g, int b, int tolerance = 24) {
 class WindowsE2e : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    if (kBin.empty() || kPrefix.empty() || fs::exists(kPrefix / "system.reg")) return;
+    if (kBin.empty() || kPrefix.empty()) return;
+    // One run at a time uses the prefix (its Wine session is ended after every test): another
+    // run of these tests on the same build waits here until this one has ended.
+    fs::create_directories(kPrefix.parent_path());
+    s_lock = ::open((kPrefix.string() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (s_lock >= 0) ::flock(s_lock, LOCK_EX);
+    if (fs::exists(kPrefix / "system.reg")) return;
     // A new prefix, set to Windows 10 as the programs are meant for.
     ScratchFolder scratch("wine-boot");
     WineSession boot(":0", scratch.Path() / "boot.log");
@@ -173,6 +200,12 @@ class WindowsE2e : public testing::Test {
     options.argv = {Wine(), "winecfg", "-v", "win10"};
     if (auto child = Child::Start(options, &error)) child->Wait(120s);
   }
+
+  static void TearDownTestSuite() {
+    if (s_lock >= 0) ::close(s_lock);  // and with it the lock
+    s_lock = -1;
+  }
+  static inline int s_lock = -1;
 
   void SetUp() override {
     ASSERT_FALSE(kBin.empty()) << "VELTRIO_WINDOWS_BIN names the folder of the .exe files";
@@ -316,10 +349,10 @@ TEST_F(WindowsE2e, TheTrayIconTogglesTheWindowAndItsExitEndsTheProgram) {
   // which closes it; the menu is opened again then, a few times at most.
   std::optional<int> status;
   for (int attempt = 0; attempt < 3 && !status; ++attempt) {
+    // A right click that Wine takes for part of the left double click before it opens nothing.
     ASSERT_TRUE(m_desktop.ClickIn(icon, place.width / 2, place.height / 2, 3));
     unsigned long menu = 0;
-    ASSERT_TRUE(WaitUntil([&] { return (menu = m_desktop.ShownPopup(veltrio->Pid())) != 0; }, 20s))
-        << "the tray menu opens";
+    if (!WaitUntil([&] { return (menu = m_desktop.ShownPopup(veltrio->Pid())) != 0; }, 20s)) continue;
     Rect item = m_desktop.Geometry(menu);
     WaitUntil([&] {
       const Rect before = item;
@@ -405,6 +438,10 @@ TEST_F(WindowsE2e, TheAirVolumeShowsItsScaleAtTheRightEdge) {
   const Rect frame = m_desktop.Geometry(window);
   EXPECT_GT(frame.x + frame.width, 1280 - 80) << "at the right edge";
   EXPECT_GT(frame.height, 200);
+  // The scale and its button are blue; the frame around them is see-through. It is painted a
+  // moment after it shows.
+  EXPECT_TRUE(WaitUntil([&] { return BluePixels(m_desktop.X(), window) > 2000; }, 60s))
+      << "the scale is drawn: " << BluePixels(m_desktop.X(), window) << " blue pixels";
   if (!kScreenshots.empty()) {
     EXPECT_TRUE(SaveScreenshot(m_desktop.X(), kScreenshots / "windows-air-volume.png"));
   }
