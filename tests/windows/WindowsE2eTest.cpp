@@ -28,6 +28,7 @@
 #include <fstream>
 #include <iostream>
 #include <regex>
+#include <sstream>
 
 namespace {
 
@@ -144,16 +145,26 @@ bool SaveScreenshot(::Display* x, const fs::path& path) {
   return shot.save(QString::fromStdString(path.string()));
 }
 
-// How many processes run a Windows program of that file name (by their command lines, which
-// Wine sets to the program's path).
+// How many processes of the tests' Wine prefix run a Windows program of that file name (by their
+// command lines, which Wine sets to the program's path). Processes of other prefixes, another
+// test's or the user's, are not this test's.
 int ProcessesRunning(const std::string& fileName) {
+  const std::string ownPrefix = "WINEPREFIX=" + kPrefix.string();
   int count = 0;
   std::error_code error;
   for (const auto& entry : fs::directory_iterator("/proc", error)) {
     std::string command = ReadFile(entry.path() / "cmdline");
     command = command.substr(0, command.find('\0'));
     const std::string name = command.substr(command.find_last_of("/\\") + 1);
-    if (strcasecmp(name.c_str(), fileName.c_str()) == 0) ++count;
+    if (strcasecmp(name.c_str(), fileName.c_str()) != 0) continue;
+    const std::string environment = ReadFile(entry.path() / "environ");
+    std::istringstream variables(environment);
+    for (std::string variable; std::getline(variables, variable, '\0');) {
+      if (variable == ownPrefix) {
+        ++count;
+        break;
+      }
+    }
   }
   return count;
 }
