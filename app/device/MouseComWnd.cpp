@@ -66,16 +66,22 @@ void CMouseComWnd::OnDeviceChange(std::uintptr_t wParam, std::intptr_t lParam) {
 }
 
 void CMouseComWnd::HandleDeviceChange(std::uintptr_t wParam, std::intptr_t lParam) {
+  const bool wasOpen = m_link->IsOpen();
   if (CMyDllMouseDevice* device = m_link->Device()) device->OnDeviceChange(wParam, lParam);
   // Taken after devbridge's own handling, which joins a reader that is telling of a loss.
   const bool lost = m_deviceLost.exchange(false);
   if (wParam == devbridge::kDeviceArrival) m_link->Connect(this);
-  else if (wParam != devbridge::kDeviceRemoveComplete && !lost) return;
+  // Any notification after which devbridge has closed or opened its device changes presence,
+  // whatever it was called for.
+  const bool opened = m_link->IsOpen();
+  if (wParam != devbridge::kDeviceArrival && wParam != devbridge::kDeviceRemoveComplete && !lost &&
+      wasOpen == opened)
+    return;
   // A device that came back between two notifications was absent all the same: devbridge
   // reopened it, and the chooser must come up as after any replug. A removal may find the
   // device back and reopened too.
   const bool wasPresent = g_bDevicePresent.load() && !lost;
-  g_bDevicePresent = m_link->IsOpen();
+  g_bDevicePresent = opened;
   if (g_hMainWnd) g_hMainWnd->RefreshDeviceLabel();
   if (!wasPresent && g_bDevicePresent) PostDeviceFound();
 }
