@@ -6,7 +6,8 @@
 // of N seconds each (default 60): while the device chooser waits for a remote that has not
 // reported its model, and at rest after the remote reported it and the chooser closed. Beside
 // veltrio, over the same spans, runs a bare beat process: a process that wakes every 200 ms
-// and sends 16 bytes to a socket, the least that five heartbeats a second can cost. Prints,
+// and sends 16 bytes to a socket, the least that five heartbeats a second can cost; it sends
+// them to a simulated remote of its own, half a period after veltrio's. Prints,
 // for each span:
 //  - the CPU time of each process (every thread, from /proc/PID/task/*/schedstat, which counts
 //    in nanoseconds) as a share of one core, and veltrio's as a multiple of the bare process's;
@@ -24,11 +25,13 @@
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <string>
@@ -65,44 +68,74 @@ double ProcessCpuNs(const std::map<std::string, ThreadTimes>& threads) {
   return ns;
 }
 
-// The bare beat process: every 200 ms, on an absolute schedule, 16 bytes to a socket whose
-// other end a thread of this program drains. Ends with the object.
+// The bare beat process: every 200 ms, on an absolute schedule that starts at `firstBeat`, one
+// output report to the vendor node of a simulated remote of its own, the same kind of receiver
+// veltrio's heartbeats go to. Ends with the object.
 class BareBeat {
  public:
-  BareBeat() {
-    int ends[2];
-    if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) return;
+  BareBeat(const fs::path& vendorNode, timespec firstBeat) {
+    const int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (fd < 0) return;
+    if (vendorNode.native().size() >= sizeof address.sun_path) {
+      ::close(fd);
+      return;
+    }
+    std::strcpy(address.sun_path, vendorNode.c_str());
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+      ::close(fd);
+      return;
+    }
     m_pid = ::fork();
     if (m_pid == 0) {
-      ::close(ends[0]);
-      const unsigned char beat[16] = {0x0A, 0x02, 0x5A, 0x01};
-      timespec next{};
-      ::clock_gettime(CLOCK_MONOTONIC, &next);
-      for (;;) {
+      // The device root's framing: 'O', then the report id and the 16 bytes veltrio sends.
+      const unsigned char beat[17] = {'O', 0x0A, 0x02, 0x5A, 0x01};
+      for (timespec next = firstBeat;;) {
+        ::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr);
+        if (::send(fd, beat, sizeof beat, MSG_NOSIGNAL) < 0) ::_exit(0);
         next.tv_nsec += 200'000'000;
         if (next.tv_nsec >= 1'000'000'000) next.tv_sec += 1, next.tv_nsec -= 1'000'000'000;
-        ::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr);
-        if (::send(ends[1], beat, sizeof beat, MSG_NOSIGNAL) < 0) ::_exit(0);
       }
     }
-    ::close(ends[1]);
-    m_drain = std::thread([fd = ends[0]] {
-      unsigned char buffer[64];
-      while (::recv(fd, buffer, sizeof buffer, 0) > 0) {
-      }
-      ::close(fd);
-    });
+    ::close(fd);
   }
   ~BareBeat() {
     if (m_pid > 0) ::kill(m_pid, SIGKILL), ::waitpid(m_pid, nullptr, 0);
-    if (m_drain.joinable()) m_drain.join();  // the child's end closed with it
   }
   pid_t Pid() const { return m_pid; }
 
  private:
   pid_t m_pid = -1;
-  std::thread m_drain;
 };
+
+timespec Monotonic() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return now;
+}
+
+timespec Plus(timespec t, long ns) {
+  t.tv_nsec += ns;
+  t.tv_sec += t.tv_nsec / 1'000'000'000;
+  t.tv_nsec %= 1'000'000'000;
+  return t;
+}
+
+// The moment the simulated remote logged a heartbeat, found by watching its log grow; the
+// latest moment seen if none came within two seconds.
+timespec NextHeartbeatSeen(const fs::path& log) {
+  std::error_code error;
+  const auto size = fs::file_size(log, error);
+  const timespec giveUp = Plus(Monotonic(), 2'000'000'000);
+  for (;;) {
+    const timespec now = Monotonic();
+    if (fs::file_size(log, error) != size || now.tv_sec > giveUp.tv_sec ||
+        (now.tv_sec == giveUp.tv_sec && now.tv_nsec >= giveUp.tv_nsec))
+      return now;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+}
 
 int ReceivedReports(const fs::path& log) {
   std::ifstream in(log);
@@ -177,7 +210,16 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "bench_idle: veltrio did not open the remote:\n%s\n", ReadFile(scratch.Path() / "veltrio.log").c_str());
     return 1;
   }
-  BareBeat bare;
+  // The bare process beats half a period after veltrio: side by side, the first of two
+  // processes to wake an idle processor pays for waking it, so two beats close together would
+  // make the ratio depend on which of them came first.
+  const fs::path bareLog = scratch.Path() / "bare-remote-sim.log";
+  auto bareRemote = RemoteProcess::Start(REMOTE_SIM_PATH, bareLog, false, &error);
+  if (!bareRemote) {
+    std::fprintf(stderr, "bench_idle: %s\n", error.c_str());
+    return 1;
+  }
+  BareBeat bare(bareRemote->VendorNode(), Plus(NextHeartbeatSeen(remoteLog), 100'000'000));
   if (bare.Pid() <= 0) {
     std::fprintf(stderr, "bench_idle: the bare beat process did not start\n");
     return 1;
