@@ -265,10 +265,13 @@ unsigned long Desktop::MainWindow(pid_t pid) {
 }
 
 unsigned long Desktop::ShownWindowTitled(pid_t pid, const std::string& title, int width) {
+  const Atom wmState = XInternAtom(m_x, "WM_STATE", False);
   for (unsigned long window : WindowsOf(pid)) {
     XWindowAttributes attributes;
     if (!XGetWindowAttributes(m_x, window, &attributes) || attributes.override_redirect) continue;
-    if (Parent(m_x, window) != DefaultRootWindow(m_x)) continue;
+    // Top-level: on the root, or in the frame of a window manager, which marks the windows it
+    // manages with WM_STATE.
+    if (Parent(m_x, window) != DefaultRootWindow(m_x) && !HasProperty(m_x, window, wmState)) continue;
     if (width != 0 && attributes.width != width) continue;
     if (attributes.map_state == IsViewable && Title(m_x, window) == title) return window;
   }

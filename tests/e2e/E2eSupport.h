@@ -105,8 +105,8 @@ class Desktop {
   std::vector<unsigned long> EmbeddedTrayIcons();
   // A popup (an override-redirect window) of `pid` that is shown, such as a menu.
   unsigned long ShownPopup(pid_t pid);
-  // A shown top-level window of `pid` with that title and, unless 0, that width (a dialog); 0
-  // when none is shown.
+  // A shown top-level window of `pid` (on the root, or in a window manager's frame) with that
+  // title and, unless 0, that width (a dialog); 0 when none is shown.
   unsigned long ShownWindowTitled(pid_t pid, const std::string& title, int width = 0);
 
   // Waits until the server has handled every request of this connection.

@@ -26,6 +26,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <regex>
 #include <sstream>
@@ -402,6 +403,105 @@ TEST_F(WindowsE2e, LaunchAtStartWritesTheSettingsAndTheRunValueAndUntickingRemov
   EXPECT_TRUE(WaitUntil([&] { return ReadFile(SettingsFile()).find("m_blaunchstart=\"0\"") != std::string::npos; }, 20s));
   EXPECT_EQ(m_wine->RunValue(), "") << "unticking removes the value";
   EXPECT_TRUE(veltrio->Running());
+}
+
+// --- the dialogs -----------------------------------------------------------------------------
+
+// The Settings page's profile buttons (the page lies at (64, 36)), and the dialogs' OK buttons
+// and name box, in window coordinates, as in the Linux end-to-end tests.
+constexpr int kAddProfileX = 64 + 213 + 19, kAddProfileY = 36 + 84 + 14;
+constexpr int kDeleteProfileX = 64 + 256 + 17, kDeleteProfileY = 36 + 84 + 14;
+constexpr int kResetProfileX = 64 + 191 + 49, kResetProfileY = 36 + 117 + 14;
+
+// With a window manager on the desktop, as a user has one: Wine leaves the keyboard focus to it,
+// and without one, keys typed into a new dialog are lost until Wine has made it the active
+// window on its own time.
+class WindowsDialogs : public WindowsE2e {
+ protected:
+  void SetUp() override {
+    WindowsE2e::SetUp();
+    if (HasFatalFailure()) return;
+    const fs::path ready = m_scratch.Path() / "openbox-ready";
+    Child::Options openbox;
+    openbox.argv = {"/usr/bin/openbox", "--sm-disable", "--startup", "touch " + ready.string()};
+    openbox.env = {{"DISPLAY", m_desktop.Name()}, {"HOME", (m_scratch.Path() / "home").string()}};
+    openbox.output = m_scratch.Path() / "openbox.log";
+    std::string error;
+    m_windowManager = Child::Start(openbox, &error);
+    ASSERT_TRUE(m_windowManager) << error;
+    ASSERT_TRUE(WaitUntil([&] { return fs::exists(ready); }, 30s)) << "openbox manages the desktop";
+  }
+  void TearDown() override {
+    WindowsE2e::TearDown();  // Wine first: its windows go while their manager is still there
+    m_windowManager.reset();
+  }
+
+  // The main window, in the frame the window manager gave it.
+  unsigned long WaitForFramedMainWindow(Child& veltrio) {
+    unsigned long window = 0;
+    WaitUntil([&] { return (window = m_desktop.ShownWindowTitled(veltrio.Pid(), "Veltrio", 719)) != 0; }, 60s);
+    return window;
+  }
+
+  // Opens the dialog behind a button of `window`, lets `fill` act on it and confirms it with its
+  // OK button; returns once the dialog has gone.
+  void Confirm(Child& veltrio, unsigned long window, int x, int y, const std::string& title, int okX, int okY,
+               const std::function<void(unsigned long)>& fill = {}) {
+    ClickInWindow(window, x, y);
+    unsigned long dialog = 0;
+    ASSERT_TRUE(WaitUntil([&] { return (dialog = m_desktop.ShownWindowTitled(veltrio.Pid(), title)) != 0; }, 30s))
+        << title;
+    if (fill) {
+      ASSERT_NO_FATAL_FAILURE(fill(dialog));
+    }
+    ClickInWindow(dialog, okX, okY);
+    ASSERT_TRUE(WaitUntil([&] { return m_desktop.ShownWindowTitled(veltrio.Pid(), title) == 0; }, 30s)) << title;
+    // A second start is answered by the program's loop once the dialog's work is done.
+    EXPECT_EQ(m_wine->Run({Exe("veltrio.exe").string()}), 0);
+  }
+
+  // The stored profile element of that name, from its opening tag to its end; empty if none.
+  static std::string StoredProfile(const std::string& name) {
+    const std::string text = ReadFile(SettingsFile());
+    const size_t start = text.find("<profile name=\"" + name + "\"");
+    return start == std::string::npos ? std::string() : text.substr(start, text.find("</profile>", start) - start);
+  }
+
+  std::unique_ptr<Child> m_windowManager;
+};
+
+TEST_F(WindowsDialogs, AProfileTypedIntoItsDialogIsStoredResetAndDeleted) {
+  Child* veltrio = m_wine->Start({Exe("veltrio.exe").string()});
+  ASSERT_TRUE(veltrio);
+  const unsigned long window = WaitForFramedMainWindow(*veltrio);
+  ASSERT_TRUE(window);
+  ASSERT_TRUE(WaitForPage(window, "Settings"));
+
+  ASSERT_NO_FATAL_FAILURE(Confirm(*veltrio, window, kAddProfileX, kAddProfileY, "New profile", 140 + 21, 125 + 13,
+                                  [&](unsigned long dialog) {
+                                    ClickInWindow(dialog, 50 + 75, 92 + 10);  // the name box
+                                    ASSERT_TRUE(WaitUntil([&] { return m_desktop.HasFocus(dialog); }, 30s));
+                                    m_desktop.Type("Lecture");
+                                  }));
+  ASSERT_FALSE(StoredProfile("Lecture").empty()) << ReadFile(SettingsFile());
+  EXPECT_EQ(StoredProfile("Lecture").find("value=\"9"), std::string::npos) << "a new profile has no bindings";
+
+  ASSERT_NO_FATAL_FAILURE(
+      Confirm(*veltrio, window, kResetProfileX, kResetProfileY, "Reset to default", 150 + 21, 98 + 14));
+  EXPECT_NE(StoredProfile("Lecture").find("<customKey1_1 value=\"901\""), std::string::npos)
+      << "reset gives the default keys: " << StoredProfile("Lecture");
+
+  ASSERT_NO_FATAL_FAILURE(
+      Confirm(*veltrio, window, kDeleteProfileX, kDeleteProfileY, "Delete profile", 149 + 21, 98 + 14));
+  EXPECT_EQ(StoredProfile("Lecture"), "") << ReadFile(SettingsFile());
+  EXPECT_TRUE(veltrio->Running());
+}
+
+// The custom key dialog and the file picker of "My Application" open from a media key's
+// function on the Buttons page, which shows only while the remote is present.
+TEST_F(WindowsE2e, TheCustomKeyDialogAndTheProgramPickerOfMyApplication) {
+  GTEST_SKIP() << "Wine exposes no receiver, and the Buttons page, where these dialogs open, shows only with "
+                  "the remote present; both are tested end to end in the Linux build";
 }
 
 // --- the overlays ----------------------------------------------------------------------------
