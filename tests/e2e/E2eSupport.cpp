@@ -513,6 +513,22 @@ std::vector<pid_t> ProcessesOf(const fs::path& program) {
   return pids;
 }
 
+std::unique_ptr<Child> StartOpenbox(const Desktop& desktop, const fs::path& folder, std::string* error) {
+  std::error_code ignored;
+  fs::create_directories(folder, ignored);
+  const fs::path ready = folder / "openbox-ready";
+  Child::Options openbox;
+  openbox.argv = {"/usr/bin/openbox", "--sm-disable", "--startup", "touch " + ready.string()};
+  openbox.env = {{"DISPLAY", desktop.Name()}, {"HOME", folder.string()}};
+  openbox.output = folder / "openbox.log";
+  std::unique_ptr<Child> started = Child::Start(openbox, error);
+  if (started && !WaitUntil([&] { return fs::exists(ready); }, 30s)) {
+    *error = "openbox did not start managing windows; see " + openbox.output.string();
+    return nullptr;
+  }
+  return started;
+}
+
 int UnixSocketEnds(const fs::path& path) {
   if (path.empty()) return 0;
   std::ifstream table("/proc/net/unix");

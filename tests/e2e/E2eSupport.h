@@ -172,6 +172,11 @@ class RemoteProcess {
 // The processes whose executable is `program` (by /proc/N/exe).
 std::vector<pid_t> ProcessesOf(const fs::path& program);
 
+// openbox on `desktop`, with `folder` as its home and its output in `folder`/openbox.log, once
+// it manages windows (it runs its start-up command then); nullptr with `error` set if it does
+// not get there. Ends with the object.
+std::unique_ptr<Child> StartOpenbox(const Desktop& desktop, const fs::path& folder, std::string* error);
+
 // How many open ends /proc/net/unix shows for the socket bound at `path`: 1 is the listening
 // socket alone, each connection accepted from it adds one.
 int UnixSocketEnds(const fs::path& path);

@@ -1008,17 +1008,11 @@ class ModeFollowsProgram : public VeltrioE2e {
     ASSERT_TRUE(StartClient("web-demo"));
   }
 
-  // openbox, once it manages windows: it runs its start-up command then.
   bool StartWindowManager() {
-    const fs::path ready = m_scratch.Path() / "openbox-ready";
-    Child::Options openbox;
-    openbox.argv = {"/usr/bin/openbox", "--sm-disable", "--startup", "touch " + ready.string()};
-    openbox.env = {{"DISPLAY", m_desktop.Name()}, {"HOME", (m_scratch.Path() / "home").string()}};
-    openbox.output = m_scratch.Path() / "openbox.log";
     std::string error;
-    m_windowManager = Child::Start(openbox, &error);
+    m_windowManager = StartOpenbox(m_desktop, m_scratch.Path() / "home", &error);
     EXPECT_TRUE(m_windowManager) << error;
-    return m_windowManager && WaitUntil([&] { return fs::exists(ready); });
+    return m_windowManager != nullptr;
   }
 
   // x-key-recorder copied as `name`, started; it has the focus once it says "ready".

@@ -421,15 +421,9 @@ class WindowsDialogs : public WindowsE2e {
   void SetUp() override {
     WindowsE2e::SetUp();
     if (HasFatalFailure()) return;
-    const fs::path ready = m_scratch.Path() / "openbox-ready";
-    Child::Options openbox;
-    openbox.argv = {"/usr/bin/openbox", "--sm-disable", "--startup", "touch " + ready.string()};
-    openbox.env = {{"DISPLAY", m_desktop.Name()}, {"HOME", (m_scratch.Path() / "home").string()}};
-    openbox.output = m_scratch.Path() / "openbox.log";
     std::string error;
-    m_windowManager = Child::Start(openbox, &error);
+    m_windowManager = StartOpenbox(m_desktop, m_scratch.Path() / "home", &error);
     ASSERT_TRUE(m_windowManager) << error;
-    ASSERT_TRUE(WaitUntil([&] { return fs::exists(ready); }, 30s)) << "openbox manages the desktop";
   }
   void TearDown() override {
     WindowsE2e::TearDown();  // Wine first: its windows go while their manager is still there
