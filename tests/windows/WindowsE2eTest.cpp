@@ -491,11 +491,13 @@ TEST_F(WindowsDialogs, AProfileTypedIntoItsDialogIsStoredResetAndDeleted) {
   EXPECT_TRUE(veltrio->Running());
 }
 
-// The custom key dialog and the file picker of "My Application" open from a media key's
-// function on the Buttons page, which shows only while the remote is present.
-TEST_F(WindowsE2e, TheCustomKeyDialogAndTheProgramPickerOfMyApplication) {
-  GTEST_SKIP() << "Wine exposes no receiver, and the Buttons page, where these dialogs open, shows only with "
-                  "the remote present; both are tested end to end in the Linux build";
+// The Buttons and Gestures pages, the function menu, and the custom key dialog and the program
+// picker of "My Application" that open from a media key's function there: the pages show only
+// while the remote is present.
+TEST_F(WindowsE2e, TheButtonsPageItsFunctionMenuAndItsDialogs) {
+  GTEST_SKIP() << "Wine exposes no receiver, and the Buttons and Gestures pages, with the function menu, the "
+                  "custom key dialog and the program picker of \"My Application\", show only with the remote "
+                  "present; they are tested end to end in the Linux build";
 }
 
 // --- the overlays ----------------------------------------------------------------------------
