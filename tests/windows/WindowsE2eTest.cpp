@@ -491,12 +491,12 @@ TEST_F(WindowsDialogs, AProfileTypedIntoItsDialogIsStoredResetAndDeleted) {
   EXPECT_TRUE(veltrio->Running());
 }
 
-// The Buttons and Gestures pages, the function menu, and the custom key dialog and the program
-// picker of "My Application" that open from a media key's function there: the pages show only
-// while the remote is present.
+// The Buttons and Gestures pages: the function menu, "Enable gestures", and the custom key dialog
+// and the program picker of "My Application" that open from a media key's function. The pages
+// show only while the remote is present.
 TEST_F(WindowsE2e, TheButtonsPageItsFunctionMenuAndItsDialogs) {
-  GTEST_SKIP() << "Wine exposes no receiver, and the Buttons and Gestures pages, with the function menu, the "
-                  "custom key dialog and the program picker of \"My Application\", show only with the remote "
+  GTEST_SKIP() << "Wine exposes no receiver, and the Buttons and Gestures pages, with the function menu, "
+                  "\"Enable gestures\", the custom key dialog and the program picker of \"My Application\", show only with the remote "
                   "present; they are tested end to end in the Linux build";
 }
 
