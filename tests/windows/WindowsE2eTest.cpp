@@ -496,8 +496,8 @@ TEST_F(WindowsDialogs, AProfileTypedIntoItsDialogIsStoredResetAndDeleted) {
 // show only while the remote is present.
 TEST_F(WindowsE2e, TheButtonsPageItsFunctionMenuAndItsDialogs) {
   GTEST_SKIP() << "Wine exposes no receiver, and the Buttons and Gestures pages, with the function menu, "
-                  "\"Enable gestures\", the custom key dialog and the program picker of \"My Application\", show only with the remote "
-                  "present; they are tested end to end in the Linux build";
+                  "\"Enable gestures\", the custom key dialog and the program picker of \"My Application\", "
+                  "show only with the remote present; they are tested end to end in the Linux build";
 }
 
 // --- the overlays ----------------------------------------------------------------------------
