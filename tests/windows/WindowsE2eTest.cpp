@@ -526,6 +526,38 @@ TEST_F(WindowsE2e, ThePointerShowsItsImageAtTheCursorAndTaskkillEndsIt) {
   EXPECT_EQ(pointer->Wait(30s).has_value(), true) << "taskkill.exe ends it";
 }
 
+// Over the main window, the pointer's image shows above it, and a click at the cursor goes
+// through the image to the check box beneath.
+TEST_F(WindowsE2e, ThePointerStaysAboveTheWindowsAndLetsClicksThrough) {
+  Child* veltrio = m_wine->Start({Exe("veltrio.exe").string()});
+  ASSERT_TRUE(veltrio);
+  const unsigned long window = WaitForShownMainWindow(*veltrio);
+  ASSERT_TRUE(window);
+  ASSERT_TRUE(WaitForPage(window, "Settings"));
+  const Rect frame = m_desktop.Geometry(window);
+  m_desktop.MovePointer(frame.x + kLaunchStartX, frame.y + kLaunchStartY);
+
+  const fs::path image = m_scratch.Path() / "red.png";
+  QImage red(40, 40, QImage::Format_ARGB32);
+  red.fill(Qt::red);
+  ASSERT_TRUE(red.save(QString::fromStdString(image.string())));
+  Child* pointer = m_wine->Start({Exe("VtaPointer.exe").string(), "Z:" + std::regex_replace(image.string(), std::regex("/"), "\\\\")});
+  ASSERT_TRUE(pointer);
+  const auto [x, y] = m_desktop.PointerPosition();
+  const ::Window root = DefaultRootWindow(m_desktop.X());
+  ASSERT_TRUE(WaitUntil([&] {
+    const std::optional<Rgb> atCursor = m_desktop.Pixel(root, x, y);
+    return atCursor && Near(*atCursor, 255, 0, 0, 40);
+  }, 60s)) << "the image shows above the main window";
+
+  m_desktop.Click(x, y);
+  EXPECT_TRUE(WaitUntil([&] { return ReadFile(SettingsFile()).find("m_blaunchstart=\"1\"") != std::string::npos; }, 20s))
+      << "the click reaches the check box beneath the image";
+  m_desktop.Click(x, y);  // and leaves the prefix's Run value as it was
+  EXPECT_TRUE(WaitUntil([&] { return ReadFile(SettingsFile()).find("m_blaunchstart=\"0\"") != std::string::npos; }, 20s));
+  EXPECT_EQ(m_wine->Run({"taskkill.exe", "/F", "/IM", "VtaPointer.exe"}), 0);
+}
+
 TEST_F(WindowsE2e, TheAirVolumeShowsItsScaleAtTheRightEdge) {
   // Wine's audio goes to the run's sound server; without one it has no endpoint, and the program
   // leaves at once, as it does on Windows without one.
