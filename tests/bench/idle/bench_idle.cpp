@@ -34,6 +34,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -122,17 +123,17 @@ timespec Plus(timespec t, long ns) {
   return t;
 }
 
-// The moment the simulated remote logged a heartbeat, found by watching its log grow; the
-// latest moment seen if none came within two seconds.
-timespec NextHeartbeatSeen(const fs::path& log) {
+// The moment the simulated remote logged a heartbeat, found by watching its log grow; nullopt
+// if none came within two seconds.
+std::optional<timespec> NextHeartbeatSeen(const fs::path& log) {
   std::error_code error;
   const auto size = fs::file_size(log, error);
   const timespec giveUp = Plus(Monotonic(), 2'000'000'000);
   for (;;) {
     const timespec now = Monotonic();
-    if (fs::file_size(log, error) != size || now.tv_sec > giveUp.tv_sec ||
-        (now.tv_sec == giveUp.tv_sec && now.tv_nsec >= giveUp.tv_nsec))
-      return now;
+    if (fs::file_size(log, error) != size) return now;
+    if (now.tv_sec > giveUp.tv_sec || (now.tv_sec == giveUp.tv_sec && now.tv_nsec >= giveUp.tv_nsec))
+      return std::nullopt;
     std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
 }
@@ -219,12 +220,19 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "bench_idle: %s\n", error.c_str());
     return 1;
   }
-  BareBeat bare(bareRemote->VendorNode(), Plus(NextHeartbeatSeen(remoteLog), 100'000'000));
+  const std::optional<timespec> veltrioBeat = NextHeartbeatSeen(remoteLog);
+  if (!veltrioBeat) {
+    std::fprintf(stderr, "bench_idle: the remote received no heartbeat within 2 s:\n%s\n",
+                 ReadFile(scratch.Path() / "veltrio.log").c_str());
+    return 1;
+  }
+  BareBeat bare(bareRemote->VendorNode(), Plus(*veltrioBeat, 100'000'000));
   if (bare.Pid() <= 0) {
     std::fprintf(stderr, "bench_idle: the bare beat process did not start\n");
     return 1;
   }
-  std::printf("veltrio: %s\nhidden (-boot) with the remote attached; beside it a bare 200 ms beat process\n",
+  std::printf("veltrio: %s\nhidden (-boot) with the remote attached; beside it a bare 200 ms beat process,\n"
+              "beating 100 ms after veltrio\n",
               program.c_str());
   std::printf("window manager: %s; switching modes by program: %s\n", windowManager ? "openbox" : "none",
               follow ? "on" : "off");
