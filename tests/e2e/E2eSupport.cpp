@@ -356,6 +356,11 @@ void Desktop::Click(int x, int y, int button) {
   XSync(m_x, False);
 }
 
+void Desktop::ClickAt(unsigned long window, int x, int y) {
+  const Rect frame = Geometry(window);
+  Click(frame.x + x, frame.y + y);
+}
+
 bool Desktop::ClickIn(unsigned long window, int x, int y, int button) {
   const auto pointerIn = [&] {
     Window root = 0, child = DefaultRootWindow(m_x), deepest = 0;

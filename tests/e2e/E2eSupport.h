@@ -119,6 +119,9 @@ class Desktop {
 
   // Moves the pointer there and presses and releases `button` (1 left, 3 right), through XTest.
   void Click(int x, int y, int button = 1);
+  // Clicks (left) at (x, y) of `window`, in its own coordinates, wherever the pointer then is:
+  // what lies above the window there takes the click.
+  void ClickAt(unsigned long window, int x, int y);
   // Clicks at (x, y) of `window`, in its own coordinates, once the pointer moved there is in
   // the window: a window that its parent is still placing (a tray icon while the tray panel
   // grows to take it) is followed to where it ends up. False when the pointer never gets there.

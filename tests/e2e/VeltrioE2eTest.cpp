@@ -5,6 +5,7 @@
 
 #include "ServerRequired.h"
 #include "E2eSupport.h"
+#include "MainWindowPlaces.h"
 #include "XKeyRecorder.h"
 
 #include <QColor>
@@ -51,16 +52,6 @@ constexpr int kNoRequest = 0;
 constexpr int kPageUp = 901, kEscape = 905, kUndoE = 907, kLaserPointer = 101, kAirVolume = 401,
               kMyApplication = 206, kCustomKey = 302;
 
-// Where the main window's layout puts what the tests look at or click (window coordinates):
-// the page buttons lie in the body at y 36, each 64x58; a checked one shows a blue bar at its
-// left edge from y 14 to 44. The Settings page fills the tab at (64, 36), and its launch-at-start
-// check box sits at (361, 114) in it, 14x14.
-struct PageButton {
-  const char* page;
-  int x, y;  // the button's top left
-};
-constexpr PageButton kPageButtons[] = {{"Buttons", 0, 46}, {"Gestures", 1, 106}, {"Settings", 0, 168}};
-constexpr int kLaunchStartX = 64 + 361 + 7, kLaunchStartY = 36 + 114 + 7;
 // The middle of media button 1's function picture: body, page, slot, picture.
 constexpr int kMediaButton1FunctionX = 64 + 272 + 194 + 24, kMediaButton1FunctionY = 36 + 116 + 7 + 24;
 
@@ -203,25 +194,8 @@ class VeltrioE2e : public testing::Test {
     });
   }
 
-  // The page whose button shows the checked state; empty when none or several do.
-  std::string CheckedPage(unsigned long window) {
-    std::string checked;
-    for (const PageButton& button : kPageButtons) {
-      std::optional<Rgb> bar = m_desktop.Pixel(window, button.x + 1, button.y + 29);
-      if (!bar || std::abs(bar->r - 0x3b) > 24 || std::abs(bar->g - 0x74) > 24 || std::abs(bar->b - 0xf6) > 24) continue;
-      if (!checked.empty()) return {};
-      checked = button.page;
-    }
-    return checked;
-  }
-
   bool WaitForPage(unsigned long window, const std::string& page) {
-    return WaitUntil([&] { return CheckedPage(window) == page; });
-  }
-
-  void ClickInWindow(unsigned long window, int x, int y) {
-    const Rect frame = m_desktop.Geometry(window);
-    m_desktop.Click(frame.x + x, frame.y + y);
+    return WaitUntil([&] { return CheckedPage(m_desktop, window) == page; });
   }
 
   ScratchFolder m_scratch{"e2e"};
@@ -445,7 +419,7 @@ class ButtonsPage : public VeltrioE2e {
     ClickButtonsPage();
     ASSERT_TRUE(WaitForPage(window, "Buttons")) << "with the remote present the Buttons page opens";
   }
-  void ClickButtonsPage() { ClickInWindow(window, kPageButtons[0].x + 32, kPageButtons[0].y + 29); }
+  void ClickButtonsPage() { m_desktop.ClickAt(window, kPageButtons[0].x + 32, kPageButtons[0].y + 29); }
 
   Child* veltrio = nullptr;
   unsigned long window = 0;
@@ -462,7 +436,7 @@ TEST_F(ButtonsPage, UnpluggingTheRemoteForcesTheSettingsPage) {
 
 TEST_F(ButtonsPage, QuitRequestWhileAFunctionMenuIsOpenEndsCleanly) {
   ASSERT_NO_FATAL_FAILURE(StartOnButtonsPage());
-  ClickInWindow(window, kMediaButton1FunctionX, kMediaButton1FunctionY);
+  m_desktop.ClickAt(window, kMediaButton1FunctionX, kMediaButton1FunctionY);
   ASSERT_TRUE(WaitUntil([&] { return m_desktop.ShownPopup(veltrio->Pid()) != 0; })) << "the function menu opens";
 
   // The request arrives while the menu runs its own event loop inside the window's click.
@@ -472,11 +446,7 @@ TEST_F(ButtonsPage, QuitRequestWhileAFunctionMenuIsOpenEndsCleanly) {
 
 // --- the dialogs, clicked and typed into as a user does --------------------------------------
 
-// The Settings page's profile buttons and media button 1's set button, in window coordinates
-// (the page lies at (64, 36)).
-constexpr int kAddProfileX = 64 + 213 + 19, kAddProfileY = 36 + 84 + 14;
-constexpr int kDeleteProfileX = 64 + 256 + 17, kDeleteProfileY = 36 + 84 + 14;
-constexpr int kResetProfileX = 64 + 191 + 49, kResetProfileY = 36 + 117 + 14;
+// Media button 1's set button, in window coordinates (the page lies at (64, 36)).
 constexpr int kMediaButton1SetX = 64 + 272 + 243 + 8, kMediaButton1SetY = 36 + 116 + 20 + 8;
 
 // Veltrio shown on a desktop of its own; the dialogs it opens are found by their titles and
@@ -502,29 +472,23 @@ class Dialogs : public ButtonsPage {
   // Opens the dialog behind the button at (x, y) of the main window, confirms it with the OK
   // button at (okX, okY) of the dialog after `fill`.
   void Confirm(int x, int y, const std::string& title, int okX, int okY, const std::function<void(unsigned long)>& fill = {}) {
-    ClickInWindow(window, x, y);
+    m_desktop.ClickAt(window, x, y);
     const unsigned long dialog = WaitForDialog(title);
     ASSERT_TRUE(dialog) << title;
     if (fill) fill(dialog);
-    ClickInWindow(dialog, okX, okY);
+    m_desktop.ClickAt(dialog, okX, okY);
     ASSERT_TRUE(WaitForDialogGone(title));
     ASSERT_EQ(AskInstance(Channel(), kNoRequest), 0);  // the confirmed action has run
   }
   void AddProfile(const std::string& name) {
-    Confirm(kAddProfileX, kAddProfileY, "New profile", 140 + 21, 125 + 13, [&](unsigned long dialog) {
-      ClickInWindow(dialog, 50 + 75, 92 + 10);
+    Confirm(kAddProfileX, kAddProfileY, "New profile", kNewProfileOkX, kNewProfileOkY, [&](unsigned long dialog) {
+      m_desktop.ClickAt(dialog, kNewProfileNameX, kNewProfileNameY);
       ASSERT_TRUE(WaitUntil([&] { return m_desktop.HasFocus(dialog); }));
       m_desktop.Type(name);
     });
   }
-  // The stored profile element of that name, from its opening tag to its end; empty if none.
-  std::string StoredProfile(const std::string& name) {
-    const std::string text = ReadFile(SettingsFile());
-    const size_t start = text.find("<profile name=\"" + name + "\"");
-    if (start == std::string::npos) return {};
-    const size_t end = text.find("</profile>", start);
-    return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-  }
+  // The stored profile element of that name; empty if none.
+  std::string StoredProfile(const std::string& name) { return ProfileElement(ReadFile(SettingsFile()), name); }
   static int Count(const std::string& text, const std::string& part) {
     int count = 0;
     for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
@@ -554,12 +518,12 @@ class Dialogs : public ButtonsPage {
     const char* attribute;
   };
   void ChooseFileForMediaButton1(const ParameterDialog& d, const fs::path& file) {
-    ClickInWindow(window, kMediaButton1SetX, kMediaButton1SetY);
+    m_desktop.ClickAt(window, kMediaButton1SetX, kMediaButton1SetY);
     const unsigned long dialog = WaitForDialog(d.title);
     ASSERT_TRUE(dialog) << d.title;
-    ClickInWindow(dialog, d.browseX, d.browseY);
+    m_desktop.ClickAt(dialog, d.browseX, d.browseY);
     ASSERT_NO_FATAL_FAILURE(PickFile(d.pickerTitle, file));
-    ClickInWindow(dialog, d.okX, d.okY);
+    m_desktop.ClickAt(dialog, d.okX, d.okY);
     ASSERT_TRUE(WaitForDialogGone(d.title));
     const std::string stored = std::string(d.attribute) + "=\"" + file.string() + "\"";
     ASSERT_TRUE(WaitUntil([&] { return ReadFile(SettingsFile()).find(stored) != std::string::npos; }))
@@ -605,21 +569,21 @@ TEST_F(Dialogs, ProfilesAreAddedResetAndDeletedThroughTheirDialogs) {
   ASSERT_NO_FATAL_FAILURE(AddProfile("Lecture"));
   EXPECT_EQ(ReadFile(SettingsFile()), before) << "the same name again changes nothing";
 
-  ASSERT_NO_FATAL_FAILURE(Confirm(kResetProfileX, kResetProfileY, "Reset to default", 150 + 21, 98 + 14));
+  ASSERT_NO_FATAL_FAILURE(Confirm(kResetProfileX, kResetProfileY, "Reset to default", kResetProfileOkX, kResetProfileOkY));
   stored = StoredProfile("Lecture");
   EXPECT_NE(stored.find("<customKey1_1 value=\"901\""), std::string::npos) << stored;
   EXPECT_NE(stored.find("<customKey1_2 value=\"904\""), std::string::npos);
   EXPECT_NE(stored.find("<customKey1_3 value=\"902\""), std::string::npos);
   EXPECT_EQ(Count(stored, "value=\"0\""), 41);
 
-  ASSERT_NO_FATAL_FAILURE(Confirm(kDeleteProfileX, kDeleteProfileY, "Delete profile", 149 + 21, 98 + 14));
+  ASSERT_NO_FATAL_FAILURE(Confirm(kDeleteProfileX, kDeleteProfileY, "Delete profile", kDeleteProfileOkX, kDeleteProfileOkY));
   EXPECT_EQ(StoredProfile("Lecture"), "");
 }
 
 TEST_F(Dialogs, DeletingTheProfileTheSettingsNameGivesTheDefaultKeysAfterARestart) {
   WriteSettings(false, Binding(1, 1, kEscape));  // "Desk", named by the settings
   ASSERT_NO_FATAL_FAILURE(StartShown());
-  ASSERT_NO_FATAL_FAILURE(Confirm(kDeleteProfileX, kDeleteProfileY, "Delete profile", 149 + 21, 98 + 14));
+  ASSERT_NO_FATAL_FAILURE(Confirm(kDeleteProfileX, kDeleteProfileY, "Delete profile", kDeleteProfileOkX, kDeleteProfileOkY));
   EXPECT_EQ(StoredProfile("Desk"), "");
   EXPECT_NE(ReadFile(SettingsFile()).find("m_strCurrentprofileName=\"defalut\""), std::string::npos);
   EXPECT_EQ(RunVeltrio({"-x"}), 0);
@@ -637,15 +601,15 @@ TEST_F(Dialogs, SettingsNamingAProfileThatIsNotStoredKeepTheDefaultKeys) {
 TEST_F(Dialogs, CustomKeyCapturedInTheDialogIsTypedExactly) {
   WriteSettings(false, Binding(1, 1, kCustomKey));
   ASSERT_NO_FATAL_FAILURE(StartWithRemoteOnButtonsPage());
-  ClickInWindow(window, kMediaButton1SetX, kMediaButton1SetY);
+  m_desktop.ClickAt(window, kMediaButton1SetX, kMediaButton1SetY);
   const unsigned long dialog = WaitForDialog("Custom key combination");
   ASSERT_TRUE(dialog);
-  ClickInWindow(dialog, 27 + 7, 66 + 6);  // left Ctrl
-  ClickInWindow(dialog, 69 + 7, 66 + 6);  // left Shift
-  ClickInWindow(dialog, 24 + 64, 104 + 13);  // the first key's box
+  m_desktop.ClickAt(dialog, 27 + 7, 66 + 6);  // left Ctrl
+  m_desktop.ClickAt(dialog, 69 + 7, 66 + 6);  // left Shift
+  m_desktop.ClickAt(dialog, 24 + 64, 104 + 13);  // the first key's box
   ASSERT_TRUE(WaitUntil([&] { return m_desktop.HasFocus(dialog); }));
   m_desktop.PressKeys({"Control_L", "Shift_L", "k"});
-  ClickInWindow(dialog, 203 + 21, 177 + 14);
+  m_desktop.ClickAt(dialog, 203 + 21, 177 + 14);
   ASSERT_TRUE(WaitForDialogGone("Custom key combination"));
   EXPECT_TRUE(WaitUntil([&] {
     return ReadFile(SettingsFile()).find("value=\"302\" SystemKey=\"3\" SingleKey1=\"75\" SingleKey2=\"0\"") != std::string::npos;
@@ -969,13 +933,13 @@ TEST_F(VeltrioE2e, LaunchAtStartWritesAndThenDisablesTheAutostartEntry) {
   ASSERT_TRUE(WaitForPage(window, "Settings"));
   const std::string exec = "Exec=" + fs::canonical(kPrefix / "bin" / "veltrio").string() + " -boot";
 
-  ClickInWindow(window, kLaunchStartX, kLaunchStartY);
+  m_desktop.ClickAt(window, kLaunchStartX, kLaunchStartY);
   ASSERT_TRUE(WaitUntil([&] { return ReadFile(AutostartEntry()).find(exec) != std::string::npos; }))
       << ReadFile(AutostartEntry());
   EXPECT_EQ(ReadFile(AutostartEntry()).find("Hidden=true"), std::string::npos);
   EXPECT_TRUE(WaitUntil([&] { return ReadFile(SettingsFile()).find("m_blaunchstart=\"1\"") != std::string::npos; }));
 
-  ClickInWindow(window, kLaunchStartX, kLaunchStartY);
+  m_desktop.ClickAt(window, kLaunchStartX, kLaunchStartY);
   EXPECT_TRUE(WaitUntil([&] { return ReadFile(AutostartEntry()).find("Hidden=true") != std::string::npos; }))
       << ReadFile(AutostartEntry());
   EXPECT_NE(ReadFile(AutostartEntry()).find(exec), std::string::npos) << "the entry is kept, only disabled";

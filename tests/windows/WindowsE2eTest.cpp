@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "E2eSupport.h"
+#include "MainWindowPlaces.h"
 #include "ServerRequired.h"
 
 #include <QImage>
@@ -47,15 +48,6 @@ const fs::path kScreenshots = FromEnvironment("VELTRIO_SCREENSHOTS");
 std::string Wine() { return fs::exists("/usr/lib/wine/wine64") ? "/usr/lib/wine/wine64" : "wine"; }
 
 constexpr const char* kRunKey = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run";
-
-// Where the main window's layout puts what the tests look at or click (window coordinates), as
-// in the Linux end-to-end tests: the same layout on both systems.
-struct PageButton {
-  const char* page;
-  int x, y;
-};
-constexpr PageButton kPageButtons[] = {{"Buttons", 0, 46}, {"Gestures", 1, 106}, {"Settings", 0, 168}};
-constexpr int kLaunchStartX = 64 + 361 + 7, kLaunchStartY = 36 + 114 + 7;
 
 // The Wine session of one test: the processes it starts in the prefix, on its desktop.
 class WineSession {
@@ -267,22 +259,8 @@ class WindowsE2e : public testing::Test {
     return icon;
   }
 
-  std::string CheckedPage(unsigned long window) {
-    std::string checked;
-    for (const PageButton& button : kPageButtons) {
-      std::optional<Rgb> bar = m_desktop.Pixel(window, button.x + 1, button.y + 29);
-      if (!bar || !Near(*bar, 0x3b, 0x74, 0xf6)) continue;
-      if (!checked.empty()) return {};
-      checked = button.page;
-    }
-    return checked;
-  }
   bool WaitForPage(unsigned long window, const std::string& page) {
-    return WaitUntil([&] { return CheckedPage(window) == page; }, 20s);
-  }
-  void ClickInWindow(unsigned long window, int x, int y) {
-    const Rect frame = m_desktop.Geometry(window);
-    m_desktop.Click(frame.x + x, frame.y + y);
+    return WaitUntil([&] { return CheckedPage(m_desktop, window) == page; }, 20s);
   }
 
   ScratchFolder m_scratch{"windows-e2e"};
@@ -312,10 +290,10 @@ TEST_F(WindowsE2e, TheMainWindowShowsCentredWithTheRemoteAbsentAndItsPagesOpen) 
     std::cerr << "the screenshot, to look at beside the Linux one: " << shot << "\n";
   }
   for (const PageButton& closed : {kPageButtons[0], kPageButtons[1]}) {
-    ClickInWindow(window, closed.x + 32, closed.y + 29);
+    m_desktop.ClickAt(window, closed.x + 32, closed.y + 29);
     // A later request answered by the program's loop: the click has been handled by then.
     EXPECT_EQ(m_wine->Run({Exe("veltrio.exe").string()}), 0);
-    EXPECT_EQ(CheckedPage(window), "Settings") << "without the remote the " << closed.page << " page stays closed";
+    EXPECT_EQ(CheckedPage(m_desktop, window), "Settings") << "without the remote the " << closed.page << " page stays closed";
   }
   EXPECT_TRUE(veltrio->Running()) << "nothing failed";
 }
@@ -391,7 +369,7 @@ TEST_F(WindowsE2e, LaunchAtStartWritesTheSettingsAndTheRunValueAndUntickingRemov
   // Whatever an earlier run of the tests left in the prefix is this test's to clear.
   m_wine->Run({"reg", "delete", kRunKey, "/v", "Veltrio", "/f"});
 
-  ClickInWindow(window, kLaunchStartX, kLaunchStartY);
+  m_desktop.ClickAt(window, kLaunchStartX, kLaunchStartY);
   ASSERT_TRUE(WaitUntil([&] { return ReadFile(SettingsFile()).find("m_blaunchstart=\"1\"") != std::string::npos; }, 20s))
       << "global.xml under the local application data folder: " << SettingsFile() << "\n"
       << ReadFile(SettingsFile());
@@ -399,19 +377,13 @@ TEST_F(WindowsE2e, LaunchAtStartWritesTheSettingsAndTheRunValueAndUntickingRemov
   EXPECT_TRUE(std::regex_match(value, std::regex("\"[A-Z]:\\\\.*\\\\veltrio\\.exe\" -boot", std::regex::icase)))
       << "the Run value: " << value;
 
-  ClickInWindow(window, kLaunchStartX, kLaunchStartY);
+  m_desktop.ClickAt(window, kLaunchStartX, kLaunchStartY);
   EXPECT_TRUE(WaitUntil([&] { return ReadFile(SettingsFile()).find("m_blaunchstart=\"0\"") != std::string::npos; }, 20s));
   EXPECT_EQ(m_wine->RunValue(), "") << "unticking removes the value";
   EXPECT_TRUE(veltrio->Running());
 }
 
 // --- the dialogs -----------------------------------------------------------------------------
-
-// The Settings page's profile buttons (the page lies at (64, 36)), and the dialogs' OK buttons
-// and name box, in window coordinates, as in the Linux end-to-end tests.
-constexpr int kAddProfileX = 64 + 213 + 19, kAddProfileY = 36 + 84 + 14;
-constexpr int kDeleteProfileX = 64 + 256 + 17, kDeleteProfileY = 36 + 84 + 14;
-constexpr int kResetProfileX = 64 + 191 + 49, kResetProfileY = 36 + 117 + 14;
 
 // With a window manager on the desktop, as a user has one: Wine leaves the keyboard focus to it,
 // and without one, keys typed into a new dialog are lost until Wine has made it the active
@@ -441,25 +413,21 @@ class WindowsDialogs : public WindowsE2e {
   // OK button; returns once the dialog has gone.
   void Confirm(Child& veltrio, unsigned long window, int x, int y, const std::string& title, int okX, int okY,
                const std::function<void(unsigned long)>& fill = {}) {
-    ClickInWindow(window, x, y);
+    m_desktop.ClickAt(window, x, y);
     unsigned long dialog = 0;
     ASSERT_TRUE(WaitUntil([&] { return (dialog = m_desktop.ShownWindowTitled(veltrio.Pid(), title)) != 0; }, 30s))
         << title;
     if (fill) {
       ASSERT_NO_FATAL_FAILURE(fill(dialog));
     }
-    ClickInWindow(dialog, okX, okY);
+    m_desktop.ClickAt(dialog, okX, okY);
     ASSERT_TRUE(WaitUntil([&] { return m_desktop.ShownWindowTitled(veltrio.Pid(), title) == 0; }, 30s)) << title;
     // A second start is answered by the program's loop once the dialog's work is done.
     EXPECT_EQ(m_wine->Run({Exe("veltrio.exe").string()}), 0);
   }
 
-  // The stored profile element of that name, from its opening tag to its end; empty if none.
-  static std::string StoredProfile(const std::string& name) {
-    const std::string text = ReadFile(SettingsFile());
-    const size_t start = text.find("<profile name=\"" + name + "\"");
-    return start == std::string::npos ? std::string() : text.substr(start, text.find("</profile>", start) - start);
-  }
+  // The stored profile element of that name; empty if none.
+  static std::string StoredProfile(const std::string& name) { return ProfileElement(ReadFile(SettingsFile()), name); }
 
   std::unique_ptr<Child> m_windowManager;
 };
@@ -471,9 +439,9 @@ TEST_F(WindowsDialogs, AProfileTypedIntoItsDialogIsStoredResetAndDeleted) {
   ASSERT_TRUE(window);
   ASSERT_TRUE(WaitForPage(window, "Settings"));
 
-  ASSERT_NO_FATAL_FAILURE(Confirm(*veltrio, window, kAddProfileX, kAddProfileY, "New profile", 140 + 21, 125 + 13,
+  ASSERT_NO_FATAL_FAILURE(Confirm(*veltrio, window, kAddProfileX, kAddProfileY, "New profile", kNewProfileOkX, kNewProfileOkY,
                                   [&](unsigned long dialog) {
-                                    ClickInWindow(dialog, 50 + 75, 92 + 10);  // the name box
+                                    m_desktop.ClickAt(dialog, kNewProfileNameX, kNewProfileNameY);
                                     ASSERT_TRUE(WaitUntil([&] { return m_desktop.HasFocus(dialog); }, 30s));
                                     m_desktop.Type("Lecture");
                                   }));
@@ -481,12 +449,12 @@ TEST_F(WindowsDialogs, AProfileTypedIntoItsDialogIsStoredResetAndDeleted) {
   EXPECT_EQ(StoredProfile("Lecture").find("value=\"9"), std::string::npos) << "a new profile has no bindings";
 
   ASSERT_NO_FATAL_FAILURE(
-      Confirm(*veltrio, window, kResetProfileX, kResetProfileY, "Reset to default", 150 + 21, 98 + 14));
+      Confirm(*veltrio, window, kResetProfileX, kResetProfileY, "Reset to default", kResetProfileOkX, kResetProfileOkY));
   EXPECT_NE(StoredProfile("Lecture").find("<customKey1_1 value=\"901\""), std::string::npos)
       << "reset gives the default keys: " << StoredProfile("Lecture");
 
   ASSERT_NO_FATAL_FAILURE(
-      Confirm(*veltrio, window, kDeleteProfileX, kDeleteProfileY, "Delete profile", 149 + 21, 98 + 14));
+      Confirm(*veltrio, window, kDeleteProfileX, kDeleteProfileY, "Delete profile", kDeleteProfileOkX, kDeleteProfileOkY));
   EXPECT_EQ(StoredProfile("Lecture"), "") << ReadFile(SettingsFile());
   EXPECT_TRUE(veltrio->Running());
 }

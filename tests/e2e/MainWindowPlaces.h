@@ -1,0 +1,56 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// Where the main window's layout and its profile dialogs put what the end-to-end tests look at
+// or click, in window coordinates: the same layout on Linux and on Windows, so that the tests of
+// both builds click the same places.
+
+#include "E2eSupport.h"
+
+#include <cstdlib>
+#include <string>
+
+namespace e2e {
+
+// The page buttons lie in the body at y 36, each 64x58; a checked one shows a blue bar at its
+// left edge from y 14 to 44.
+struct PageButton {
+  const char* page;
+  int x, y;  // the button's top left
+};
+constexpr PageButton kPageButtons[] = {{"Buttons", 0, 46}, {"Gestures", 1, 106}, {"Settings", 0, 168}};
+
+// The Settings page fills the tab at (64, 36): its launch-at-start check box sits at (361, 114)
+// in it, 14x14, and its profile buttons beside the profile box.
+constexpr int kLaunchStartX = 64 + 361 + 7, kLaunchStartY = 36 + 114 + 7;
+constexpr int kAddProfileX = 64 + 213 + 19, kAddProfileY = 36 + 84 + 14;
+constexpr int kDeleteProfileX = 64 + 256 + 17, kDeleteProfileY = 36 + 84 + 14;
+constexpr int kResetProfileX = 64 + 191 + 49, kResetProfileY = 36 + 117 + 14;
+
+// In the profile dialogs: the name box of "New profile" and each dialog's OK button.
+constexpr int kNewProfileNameX = 50 + 75, kNewProfileNameY = 92 + 10;
+constexpr int kNewProfileOkX = 140 + 21, kNewProfileOkY = 125 + 13;
+constexpr int kResetProfileOkX = 150 + 21, kResetProfileOkY = 98 + 14;
+constexpr int kDeleteProfileOkX = 149 + 21, kDeleteProfileOkY = 98 + 14;
+
+// The page whose button shows the checked state; empty when none or several do.
+inline std::string CheckedPage(Desktop& desktop, unsigned long window) {
+  std::string checked;
+  for (const PageButton& button : kPageButtons) {
+    std::optional<Rgb> bar = desktop.Pixel(window, button.x + 1, button.y + 29);
+    if (!bar || std::abs(bar->r - 0x3b) > 24 || std::abs(bar->g - 0x74) > 24 || std::abs(bar->b - 0xf6) > 24) continue;
+    if (!checked.empty()) return {};
+    checked = button.page;
+  }
+  return checked;
+}
+
+// The profile element of that name in a settings document, from its opening tag to its end;
+// empty if there is none.
+inline std::string ProfileElement(const std::string& document, const std::string& name) {
+  const size_t start = document.find("<profile name=\"" + name + "\"");
+  if (start == std::string::npos) return {};
+  const size_t end = document.find("</profile>", start);
+  return document.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+}  // namespace e2e
