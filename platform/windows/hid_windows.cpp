@@ -3,6 +3,7 @@
 
 #include "platform/log.h"
 #include "platform/utf.h"
+#include "relay_windows.h"
 #include "win32_windows.h"
 
 // MinGW's HID headers declare no C linkage of their own.
@@ -158,10 +159,55 @@ HidStatus Finish(HANDLE handle, OVERLAPPED* overlapped, HANDLE cancel, int timeo
   return wait == WAIT_OBJECT_0 + 1 ? kHidOperationAborted : kHidTimeout;
 }
 
+// --- through the device relay of the tests (VELTRIO_DEVICE_RELAY) ----------------------------
+
+constexpr int kRelayAnswerMs = 10000;
+
+// An interface as the relay describes it, with the capabilities its node's descriptor gives.
+HidStatus RelayInfo(const std::vector<std::uint8_t>& frame, HidInterfaceInfo* info) {
+  if (frame.empty() || frame[0] != relay::kRelayInterface) return kHidGenFailure;
+  const auto item = relay::DecodeInterface(frame.data() + 1, frame.size() - 1);
+  if (!item) return kHidGenFailure;
+  HidDescriptorParse parse = ParseHidReportDescriptor(item->descriptor.data(), item->descriptor.size());
+  if (!parse.ok || item->collection >= parse.collections.size()) return kHidGenFailure;
+  info->path = item->path;
+  info->attributes = {item->vendorId, item->productId, item->version};
+  info->collection = std::move(parse.collections[item->collection]);
+  return kHidSuccess;
+}
+
+// The status a kRelayStatus frame carries; `fallback` for any other answer.
+HidStatus RelayStatus(const std::vector<std::uint8_t>& frame, HidStatus fallback = kHidDeviceNotConnected) {
+  if (frame.size() < 5 || frame[0] != relay::kRelayStatus) return fallback;
+  relay::FrameReader in(frame.data() + 1, frame.size() - 1);
+  return static_cast<HidStatus>(in.U32());
+}
+
+std::vector<std::string> RelayEnumerate() {
+  std::vector<std::string> paths;
+  const auto connection = relay::Connection::Open(relay::FrameWriter(relay::kRelayList).Frame(), kCategory);
+  std::vector<std::uint8_t> frame;
+  while (connection && connection->Receive(&frame, kRelayAnswerMs) == relay::Connection::Result::Frame &&
+         frame[0] == relay::kRelayInterface) {
+    HidInterfaceInfo info;
+    if (RelayInfo(frame, &info) == kHidSuccess) paths.push_back(info.path);
+  }
+  std::sort(paths.begin(), paths.end());
+  return paths;
+}
+
+HidStatus RelayGetInterfaceInfo(const std::string& path, HidInterfaceInfo* info) {
+  const std::vector<std::uint8_t> answer =
+      relay::Ask(relay::FrameWriter(relay::kRelayInfo).Text(path).Frame(), kCategory, kRelayAnswerMs);
+  if (!answer.empty() && answer[0] == relay::kRelayInterface) return RelayInfo(answer, info);
+  return RelayStatus(answer, kHidFileNotFound);
+}
+
 }  // namespace
 
 struct HidDevice {
   HidInterfaceInfo info;
+  std::unique_ptr<relay::Connection> relayed;  // the open interface, when the relay serves it
   win32::UniqueHandle handle;
   win32::UniqueHandle cancel;  // manual reset: set by HidCancelRead, for good
   win32::UniqueHandle readDone;
@@ -169,9 +215,32 @@ struct HidDevice {
   std::vector<std::uint8_t> readBuffer;
 };
 
+namespace {
+
+// A read of an interface the relay serves: its next input report, as ReadFile gives it.
+HidStatus RelayRead(HidDevice* device, std::uint8_t* buffer, std::size_t length, std::size_t* transferred, int timeoutMs) {
+  const std::size_t reportLength = device->info.collection.caps.InputReportByteLength;
+  if (reportLength == 0 || length < reportLength) return kHidInvalidUserBuffer;
+  std::vector<std::uint8_t> frame;
+  switch (device->relayed->Receive(&frame, timeoutMs)) {
+    case relay::Connection::Result::Timeout: return kHidTimeout;
+    case relay::Connection::Result::Cancelled: return kHidOperationAborted;
+    case relay::Connection::Result::Closed: return kHidDeviceNotConnected;
+    case relay::Connection::Result::Frame: break;
+  }
+  if (frame[0] != relay::kRelayInputReport) return kHidDeviceNotConnected;
+  const std::size_t size = std::min(frame.size() - 1, reportLength);
+  std::memcpy(buffer, frame.data() + 1, size);
+  *transferred = size;
+  return frame.size() - 1 > reportLength ? kHidMoreData : kHidSuccess;
+}
+
+}  // namespace
+
 HidStatus HidStatusFromSystemError(int error) { return static_cast<HidStatus>(error); }
 
 std::vector<std::string> HidEnumerate() {
+  if (relay::Port()) return RelayEnumerate();
   GUID hidGuid;
   HidD_GetHidGuid(&hidGuid);
   std::vector<std::string> paths;
@@ -204,6 +273,7 @@ std::vector<std::string> HidEnumerate() {
 
 HidStatus HidGetInterfaceInfo(const std::string& path, HidInterfaceInfo* info) {
   if (!info) return kHidInvalidParameter;
+  if (relay::Port()) return RelayGetInterfaceInfo(path, info);
   // No access rights: attributes and capabilities only, also of devices the system holds open.
   win32::UniqueHandle handle(OpenPath(path, 0, 0));
   if (!handle) {
@@ -220,6 +290,17 @@ HidStatus HidOpen(const std::string& path, unsigned access, HidDevice** device) 
   if (access & kHidAccessRead) rights |= GENERIC_READ;
   if (access & kHidAccessWrite) rights |= GENERIC_WRITE;
   auto opened = std::make_unique<HidDevice>();
+  if (relay::Port()) {
+    if (const HidStatus status = RelayGetInterfaceInfo(path, &opened->info); status != kHidSuccess) return status;
+    opened->relayed = relay::Connection::Open(
+        relay::FrameWriter(relay::kRelayOpen).U8(static_cast<std::uint8_t>(access)).Text(path).Frame(), kCategory);
+    std::vector<std::uint8_t> answer;
+    if (!opened->relayed || opened->relayed->Receive(&answer, kRelayAnswerMs) != relay::Connection::Result::Frame)
+      return kHidDeviceNotConnected;
+    if (const HidStatus status = RelayStatus(answer); status != kHidSuccess) return status;
+    *device = opened.release();
+    return kHidSuccess;
+  }
   opened->handle = win32::UniqueHandle(OpenPath(path, rights, FILE_FLAG_OVERLAPPED));
   if (!opened->handle) {
     const DWORD error = GetLastError();
@@ -242,6 +323,7 @@ const HidInterfaceInfo& HidDeviceInfo(const HidDevice* device) { return device->
 HidStatus HidRead(HidDevice* device, std::uint8_t* buffer, std::size_t length, std::size_t* transferred, int timeoutMs) {
   if (!device || !buffer || !transferred) return kHidInvalidParameter;
   *transferred = 0;
+  if (device->relayed) return RelayRead(device, buffer, length, transferred, timeoutMs);
   const std::size_t reportLength = device->readBuffer.size();
   if (reportLength == 0 || length < reportLength) return kHidInvalidUserBuffer;
   if (WaitForSingleObject(device->cancel.get(), 0) == WAIT_OBJECT_0) return kHidOperationAborted;
@@ -264,7 +346,8 @@ HidStatus HidRead(HidDevice* device, std::uint8_t* buffer, std::size_t length, s
 }
 
 void HidCancelRead(HidDevice* device) {
-  if (device) SetEvent(device->cancel.get());
+  if (device && device->relayed) device->relayed->Cancel();
+  else if (device) SetEvent(device->cancel.get());
 }
 
 HidStatus HidWrite(HidDevice* device, const std::uint8_t* data, std::size_t length, std::size_t* transferred,
@@ -273,6 +356,12 @@ HidStatus HidWrite(HidDevice* device, const std::uint8_t* data, std::size_t leng
   *transferred = 0;
   const std::size_t reportLength = device->info.collection.caps.OutputReportByteLength;
   if (reportLength == 0 || length != reportLength) return kHidInvalidUserBuffer;
+  if (device->relayed) {
+    if (!device->relayed->Send(relay::FrameWriter(relay::kRelayOutputReport).Bytes(data, length).Frame()))
+      return kHidDeviceNotConnected;
+    *transferred = length;
+    return kHidSuccess;
+  }
   OVERLAPPED overlapped{};
   overlapped.hEvent = device->writeDone.get();
   ResetEvent(overlapped.hEvent);
@@ -292,6 +381,19 @@ HidStatus HidWrite(HidDevice* device, const std::uint8_t* data, std::size_t leng
 HidStatus HidGetInputReport(HidDevice* device, std::uint8_t* buffer, std::size_t length, std::size_t* transferred) {
   if (!device || !buffer || !transferred || length == 0) return kHidInvalidParameter;
   *transferred = 0;
+  if (device->relayed) {
+    const std::vector<std::uint8_t> answer = relay::Ask(relay::FrameWriter(relay::kRelayGetInputReport)
+                                                            .U16(static_cast<std::uint16_t>(length))
+                                                            .U8(buffer[0])
+                                                            .Text(device->info.path)
+                                                            .Frame(),
+                                                        kCategory, kRelayAnswerMs);
+    if (const HidStatus status = RelayStatus(answer); status != kHidSuccess) return status;
+    const std::size_t size = std::min(length, answer.size() - 5);
+    std::memcpy(buffer, answer.data() + 5, size);
+    *transferred = size;
+    return kHidSuccess;
+  }
   if (!HidD_GetInputReport(device->handle.get(), buffer, static_cast<ULONG>(length))) return static_cast<HidStatus>(GetLastError());
   *transferred = length;
   return kHidSuccess;

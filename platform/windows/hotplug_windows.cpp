@@ -3,9 +3,12 @@
 
 #include "platform/log.h"
 #include "platform/utf.h"
+#include "relay_windows.h"
 #include "win32_windows.h"
 
 #include <dbt.h>
+
+#include <thread>
 // MinGW's HID header declares no C linkage of its own.
 extern "C" {
 #include <hidsdi.h>
@@ -57,9 +60,40 @@ class WindowsHotplugMonitor final : public HotplugMonitor {
   win32::MessageWindowThread m_thread;
 };
 
+// The arrivals and removals the device relay of the tests reports, on a thread of the monitor's
+// own.
+class RelayHotplugMonitor final : public HotplugMonitor {
+ public:
+  RelayHotplugMonitor(std::unique_ptr<relay::Connection> connection, HotplugCallback callback)
+      : m_connection(std::move(connection)), m_callback(std::move(callback)), m_thread([this] { Run(); }) {}
+  ~RelayHotplugMonitor() override {
+    m_connection->Cancel();
+    m_thread.join();
+  }
+
+ private:
+  void Run() {
+    std::vector<std::uint8_t> frame;
+    while (m_connection->Receive(&frame, -1) == relay::Connection::Result::Frame) {
+      if (frame[0] != relay::kRelayArrival && frame[0] != relay::kRelayRemoval) continue;
+      m_callback(frame[0] == relay::kRelayArrival ? HotplugEvent::Arrival : HotplugEvent::Removal,
+                 std::string(frame.begin() + 1, frame.end()));
+    }
+  }
+
+  std::unique_ptr<relay::Connection> m_connection;
+  HotplugCallback m_callback;
+  std::thread m_thread;
+};
+
 }  // namespace
 
 std::unique_ptr<HotplugMonitor> HotplugMonitor::Start(HotplugCallback callback) {
+  if (relay::Port()) {
+    auto connection = relay::Connection::Open(relay::FrameWriter(relay::kRelayWatch).Frame(), kCategory);
+    if (!connection) return nullptr;
+    return std::make_unique<RelayHotplugMonitor>(std::move(connection), std::move(callback));
+  }
   auto monitor = std::make_unique<WindowsHotplugMonitor>(std::move(callback));
   if (!monitor->Start()) return nullptr;
   return monitor;

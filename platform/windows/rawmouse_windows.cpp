@@ -3,8 +3,10 @@
 
 #include "platform/log.h"
 #include "platform/windows/hid_path.h"
+#include "relay_windows.h"
 #include "win32_windows.h"
 
+#include <mutex>
 #include <vector>
 
 namespace platform {
@@ -18,9 +20,18 @@ class WindowsRawMouseMonitor final : public RawMouseMonitor {
  public:
   WindowsRawMouseMonitor(std::uint16_t vendorId, std::uint16_t productId, RawMouseCallback callback)
       : m_vendorId(vendorId), m_productId(productId), m_callback(std::move(callback)) {}
-  ~WindowsRawMouseMonitor() override { m_thread.Stop(); }
+  ~WindowsRawMouseMonitor() override {
+    m_relayed.reset();
+    m_thread.Stop();
+  }
 
   bool Start() {
+    // With the device relay of the tests, the remote's mouse comes from the relay, beside the
+    // system's own mice.
+    if (relay::Port()) {
+      m_relayed = relay::MouseRelayThread::Start([this](const relay::RelayedMouse& report) { Deliver(report); }, kCategory);
+      if (!m_relayed) return false;
+    }
     return win32::StartRawMouseThread(m_thread, kCategory,
                                       [this](const RAWMOUSE& mouse, const std::string& device) { Deliver(mouse, device); });
   }
@@ -50,13 +61,25 @@ class WindowsRawMouseMonitor final : public RawMouseMonitor {
     tick.dx = (mouse.usFlags & MOUSE_MOVE_ABSOLUTE) ? 0 : mouse.lLastX;
     tick.dy = (mouse.usFlags & MOUSE_MOVE_ABSOLUTE) ? 0 : mouse.lLastY;
     tick.buttons = (mouse.usButtonFlags & 0x03FF) != 0;  // the press and release flags
-    if (tick.dx != 0 || tick.dy != 0 || tick.buttons) m_callback(tick);
+    if (tick.dx == 0 && tick.dy == 0 && !tick.buttons) return;
+    std::lock_guard oneAtATime(m_deliver);  // the system's thread and the relay's
+    m_callback(tick);
+  }
+
+  void Deliver(const relay::RelayedMouse& report) {
+    RAWMOUSE mouse{};
+    mouse.lLastX = report.dx;
+    mouse.lLastY = report.dy;
+    mouse.usButtonFlags = report.buttonFlags;
+    Deliver(mouse, report.device);
   }
 
   std::uint16_t m_vendorId;
   std::uint16_t m_productId;
   RawMouseCallback m_callback;
+  std::mutex m_deliver;
   win32::MessageWindowThread m_thread;
+  std::unique_ptr<relay::MouseRelayThread> m_relayed;
 };
 
 }  // namespace

@@ -2,7 +2,10 @@
 #include "platform/rawpointer.h"
 
 #include "platform/log.h"
+#include "relay_windows.h"
 #include "win32_windows.h"
+
+#include <mutex>
 
 namespace platform {
 namespace {
@@ -13,9 +16,27 @@ constexpr const char* kCategory = category::kPointer;
 class WindowsRawPointerMonitor final : public RawPointerMonitor {
  public:
   explicit WindowsRawPointerMonitor(RawPointerCallback callback) : m_callback(std::move(callback)) {}
-  ~WindowsRawPointerMonitor() override { m_thread.Stop(); }
+  ~WindowsRawPointerMonitor() override {
+    m_relayed.reset();
+    m_thread.Stop();
+  }
 
   bool Start() {
+    // With the device relay of the tests, the remote's mouse comes from the relay, beside the
+    // system's own mice.
+    if (relay::Port()) {
+      m_relayed = relay::MouseRelayThread::Start(
+          [this](const relay::RelayedMouse& report) {
+            RawPointerEvent event;
+            event.device = report.device;
+            event.dx = report.dx;
+            event.dy = report.dy;
+            event.buttonFlags = report.buttonFlags;
+            Deliver(event);
+          },
+          kCategory);
+      if (!m_relayed) return false;
+    }
     return win32::StartRawMouseThread(m_thread, kCategory, [this](const RAWMOUSE& mouse, const std::string& device) {
       RawPointerEvent event;
       event.device = device;
@@ -26,13 +47,20 @@ class WindowsRawPointerMonitor final : public RawPointerMonitor {
       event.buttonFlags = mouse.usButtonFlags;
       event.buttonData = mouse.usButtonData;
       event.rawButtons = mouse.ulRawButtons;
-      m_callback(event);
+      Deliver(event);
     });
   }
 
  private:
+  void Deliver(const RawPointerEvent& event) {
+    std::lock_guard oneAtATime(m_deliver);  // the system's thread and the relay's
+    m_callback(event);
+  }
+
   RawPointerCallback m_callback;
+  std::mutex m_deliver;
   win32::MessageWindowThread m_thread;
+  std::unique_ptr<relay::MouseRelayThread> m_relayed;
 };
 
 }  // namespace

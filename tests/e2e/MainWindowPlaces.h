@@ -32,6 +32,42 @@ constexpr int kNewProfileOkX = 140 + 21, kNewProfileOkY = 125 + 13;
 constexpr int kResetProfileOkX = 150 + 21, kResetProfileOkY = 98 + 14;
 constexpr int kDeleteProfileOkX = 149 + 21, kDeleteProfileOkY = 98 + 14;
 
+// The Buttons page: the middle of media button 1's function picture (which opens the function
+// menu) and its set button (which opens the dialog of the bound function's parameter).
+constexpr int kMediaButton1FunctionX = 64 + 272 + 194 + 24, kMediaButton1FunctionY = 36 + 116 + 7 + 24;
+constexpr int kMediaButton1SetX = 64 + 272 + 243 + 8, kMediaButton1SetY = 36 + 116 + 20 + 8;
+
+// The Gestures page: its "Enable gestures" check box, 14x13 at (338, 54) in the tab.
+constexpr int kEnableGesturesX = 64 + 338 + 7, kEnableGesturesY = 36 + 54 + 6;
+
+// In the custom key dialog: the left Ctrl and Shift boxes, the first key's box and OK.
+constexpr int kCustomCtrlX = 27 + 7, kCustomCtrlY = 66 + 6;
+constexpr int kCustomShiftX = 69 + 7, kCustomShiftY = 66 + 6;
+constexpr int kCustomFirstKeyX = 24 + 64, kCustomFirstKeyY = 104 + 13;
+constexpr int kCustomOkX = 203 + 21, kCustomOkY = 177 + 14;
+
+// In "My application": the browse button and OK.
+constexpr int kMyApplicationBrowseX = 268 + 31, kMyApplicationBrowseY = 75 + 13;
+constexpr int kMyApplicationOkX = 249 + 22, kMyApplicationOkY = 152 + 14;
+
+// Function ids of the bindings the tests make.
+constexpr int kPageUp = 901, kEscape = 905, kUndoE = 907, kLaserPointer = 101, kAirVolume = 401,
+              kMyApplication = 206, kCustomKey = 302;
+
+// One binding of a stored profile: slot `slot` of mode `mode` performs `function`.
+inline std::string Binding(int mode, int slot, int function) {
+  return "\t\t<customKey" + std::to_string(mode) + "_" + std::to_string(slot) + " value=\"" + std::to_string(function) +
+         "\" SystemKey=\"0\" SingleKey1=\"0\" SingleKey2=\"0\" appPath=\"\" bMultiInst=\"0\" pointepngPath=\"\" />\n";
+}
+
+// A settings document whose current profile "Desk" holds `bindings`, with gestures on or off.
+inline std::string SettingsWithBindings(bool gestures, const std::string& bindings) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<global m_nDevStyeID=\"2\" m_blaunchstart=\"0\" "
+         "m_benablegesture=\"" + std::string(gestures ? "1" : "0") +
+         "\" m_strCurrentprofileName=\"Desk\" />\n<profilecfg>\n\t<profile name=\"Desk\">\n" + bindings +
+         "\t</profile>\n</profilecfg>\n";
+}
+
 // The page whose button shows the checked state; empty when none or several do.
 inline std::string CheckedPage(Desktop& desktop, unsigned long window) {
   std::string checked;

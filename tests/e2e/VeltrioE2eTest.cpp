@@ -48,18 +48,6 @@ const fs::path kModeNoteScreenshot = "mode-note-screenshot.png";
 // A request number that the running instance answers with 0 and otherwise ignores.
 constexpr int kNoRequest = 0;
 
-// Function ids of the bindings the tests make.
-constexpr int kPageUp = 901, kEscape = 905, kUndoE = 907, kLaserPointer = 101, kAirVolume = 401,
-              kMyApplication = 206, kCustomKey = 302;
-
-// The middle of media button 1's function picture: body, page, slot, picture.
-constexpr int kMediaButton1FunctionX = 64 + 272 + 194 + 24, kMediaButton1FunctionY = 36 + 116 + 7 + 24;
-
-std::string Binding(int mode, int slot, int function) {
-  return "\t\t<customKey" + std::to_string(mode) + "_" + std::to_string(slot) + " value=\"" + std::to_string(function) +
-         "\" SystemKey=\"0\" SingleKey1=\"0\" SingleKey2=\"0\" appPath=\"\" bMultiInst=\"0\" pointepngPath=\"\" />\n";
-}
-
 class VeltrioE2e : public testing::Test {
  protected:
   void SetUp() override {
@@ -100,10 +88,7 @@ class VeltrioE2e : public testing::Test {
 
   // A settings file with one profile, current, holding `bindings` (from Binding()).
   void WriteSettings(bool gestures, const std::string& bindings) {
-    WriteFile(SettingsFile(), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<global m_nDevStyeID=\"2\" m_blaunchstart=\"0\" "
-                              "m_benablegesture=\"" + std::string(gestures ? "1" : "0") +
-                                  "\" m_strCurrentprofileName=\"Desk\" />\n<profilecfg>\n\t<profile name=\"Desk\">\n" +
-                                  bindings + "\t</profile>\n</profilecfg>\n");
+    WriteFile(SettingsFile(), SettingsWithBindings(gestures, bindings));
   }
 
   bool PlugRemote(bool unplugged = false) {
@@ -446,9 +431,6 @@ TEST_F(ButtonsPage, QuitRequestWhileAFunctionMenuIsOpenEndsCleanly) {
 
 // --- the dialogs, clicked and typed into as a user does --------------------------------------
 
-// Media button 1's set button, in window coordinates (the page lies at (64, 36)).
-constexpr int kMediaButton1SetX = 64 + 272 + 243 + 8, kMediaButton1SetY = 36 + 116 + 20 + 8;
-
 // Veltrio shown on a desktop of its own; the dialogs it opens are found by their titles and
 // clicked at their layout's places.
 class Dialogs : public ButtonsPage {
@@ -604,12 +586,12 @@ TEST_F(Dialogs, CustomKeyCapturedInTheDialogIsTypedExactly) {
   m_desktop.ClickAt(window, kMediaButton1SetX, kMediaButton1SetY);
   const unsigned long dialog = WaitForDialog("Custom key combination");
   ASSERT_TRUE(dialog);
-  m_desktop.ClickAt(dialog, 27 + 7, 66 + 6);  // left Ctrl
-  m_desktop.ClickAt(dialog, 69 + 7, 66 + 6);  // left Shift
-  m_desktop.ClickAt(dialog, 24 + 64, 104 + 13);  // the first key's box
+  m_desktop.ClickAt(dialog, kCustomCtrlX, kCustomCtrlY);
+  m_desktop.ClickAt(dialog, kCustomShiftX, kCustomShiftY);
+  m_desktop.ClickAt(dialog, kCustomFirstKeyX, kCustomFirstKeyY);
   ASSERT_TRUE(WaitUntil([&] { return m_desktop.HasFocus(dialog); }));
   m_desktop.PressKeys({"Control_L", "Shift_L", "k"});
-  m_desktop.ClickAt(dialog, 203 + 21, 177 + 14);
+  m_desktop.ClickAt(dialog, kCustomOkX, kCustomOkY);
   ASSERT_TRUE(WaitForDialogGone("Custom key combination"));
   EXPECT_TRUE(WaitUntil([&] {
     return ReadFile(SettingsFile()).find("value=\"302\" SystemKey=\"3\" SingleKey1=\"75\" SingleKey2=\"0\"") != std::string::npos;
@@ -633,7 +615,8 @@ TEST_F(Dialogs, MyApplicationChosenInThePickerStartsOnceUntilItEnds) {
   WriteSettings(false, Binding(1, 1, kMyApplication));
   ASSERT_NO_FATAL_FAILURE(StartWithRemoteOnButtonsPage());
   ASSERT_NO_FATAL_FAILURE(ChooseFileForMediaButton1(
-      {"My application", 268 + 31, 75 + 13, "Choose a program", 249 + 22, 152 + 14, "appPath"}, program));
+      {"My application", kMyApplicationBrowseX, kMyApplicationBrowseY, "Choose a program", kMyApplicationOkX,
+       kMyApplicationOkY, "appPath"}, program));
 
   m_remote->Send("press media1\nrelease media1");
   ASSERT_TRUE(WaitUntil([&] { return ProcessesOf(program).size() == 1; })) << "the first press starts it";

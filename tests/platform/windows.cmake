@@ -2,8 +2,8 @@
 # The Windows backends of the platform layer under Wine, against the real Win32 calls: HID and
 # hotplug, raw input, the cursor and window styles, master volume.
 veltrio_add_test(NAME hid_windows_test
-  SOURCES HidWindowsTest.cpp
-  LIBS Veltrio::platform_hid Veltrio::platform_input Veltrio::platform_pointer
+  SOURCES HidWindowsTest.cpp HidRelayWindowsTest.cpp
+  LIBS Veltrio::platform_hid Veltrio::platform_input Veltrio::platform_pointer ws2_32
   LABELS integration)
 
 veltrio_add_test(NAME cursor_windows_test

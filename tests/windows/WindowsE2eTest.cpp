@@ -28,9 +28,11 @@
 #include <unistd.h>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <iostream>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -44,6 +46,8 @@ fs::path FromEnvironment(const char* name) {
 const fs::path kBin = FromEnvironment("VELTRIO_WINDOWS_BIN");
 const fs::path kPrefix = FromEnvironment("VELTRIO_WINE_PREFIX");
 const fs::path kScreenshots = FromEnvironment("VELTRIO_SCREENSHOTS");
+const fs::path kRemoteSim = REMOTE_SIM_PATH;
+const fs::path kHidRelay = HID_RELAY_PATH;
 
 std::string Wine() { return fs::exists("/usr/lib/wine/wine64") ? "/usr/lib/wine/wine64" : "wine"; }
 
@@ -68,9 +72,13 @@ class WineSession {
         {"DISPLAY", m_display},
         {"WAYLAND_DISPLAY", std::nullopt},
     };
+    for (const auto& [name, value] : m_environment) options.env[name] = value;
     options.output = m_log;
     return options;
   }
+
+  // A variable for the programs the session starts from now on.
+  void SetEnvironment(const std::string& name, const std::string& value) { m_environment[name] = value; }
 
   // Starts a Windows program (a Unix path to the .exe, or a program of the prefix by name).
   Child* Start(std::vector<std::string> argv) {
@@ -119,6 +127,7 @@ class WineSession {
  private:
   std::string m_display;
   fs::path m_log;
+  std::map<std::string, std::string> m_environment;
   std::vector<std::unique_ptr<Child>> m_children;
 };
 
@@ -459,13 +468,162 @@ TEST_F(WindowsDialogs, AProfileTypedIntoItsDialogIsStoredResetAndDeleted) {
   EXPECT_TRUE(veltrio->Running());
 }
 
-// The Buttons and Gestures pages: the function menu, "Enable gestures", and the custom key dialog
-// and the program picker of "My Application" that open from a media key's function. The pages
-// show only while the remote is present.
-TEST_F(WindowsE2e, TheButtonsPageItsFunctionMenuAndItsDialogs) {
-  GTEST_SKIP() << "Wine exposes no receiver, and the Buttons and Gestures pages, with the function menu, "
-                  "\"Enable gestures\", the custom key dialog and the program picker of \"My Application\", "
-                  "show only with the remote present; they are tested end to end in the Linux build";
+// The simulated remote plugged in. The Windows programs cannot reach remote-sim's Unix sockets
+// under Wine; hid-relay serves them its device root over TCP (VELTRIO_DEVICE_RELAY), read
+// through the Linux backends, so the programs see the remote as the Linux ones do.
+class WindowsRemote : public WindowsDialogs {
+ protected:
+  void TearDown() override {
+    WindowsDialogs::TearDown();
+    m_relay.reset();
+    m_remote.reset();
+  }
+
+  void PlugRemote() {
+    std::string error;
+    m_remote = RemoteProcess::Start(kRemoteSim, m_scratch.Path() / "remote-sim.log", false, &error);
+    ASSERT_TRUE(m_remote) << error;
+    const fs::path portFile = m_scratch.Path() / "relay-port";
+    Child::Options options;
+    options.argv = {kHidRelay.string(), portFile.string()};
+    options.env = {{"VELTRIO_DEVICE_ROOT", m_remote->Root().string()}};
+    options.output = m_scratch.Path() / "hid-relay.log";
+    m_relay = Child::Start(options, &error);
+    ASSERT_TRUE(m_relay) << error;
+    ASSERT_TRUE(WaitUntil([&] { return fs::exists(portFile); })) << ReadFile(options.output);
+    std::string port = ReadFile(portFile);
+    port.erase(port.find_last_not_of("\n") + 1);
+    m_wine->SetEnvironment("VELTRIO_DEVICE_RELAY", port);
+  }
+
+  // veltrio.exe shown with the remote open, the chooser the new remote brought up answered with
+  // model B, on the Settings page it starts on.
+  void StartWithRemote() {
+    ASSERT_NO_FATAL_FAILURE(PlugRemote());
+    veltrio = m_wine->Start({Exe("veltrio.exe").string()});
+    ASSERT_TRUE(veltrio);
+    window = WaitForFramedMainWindow(*veltrio);
+    ASSERT_TRUE(window);
+    // Both of the remote's interfaces that Veltrio reads are open through the relay: the vendor
+    // node and the mouse's evdev node each have a connection besides their listening socket.
+    ASSERT_TRUE(WaitUntil([&] {
+      return UnixSocketEnds(m_remote->VendorNode()) >= 2 && UnixSocketEnds(m_remote->MouseEventNode()) >= 2;
+    }, 60s)) << "veltrio.exe opens the remote";
+    ASSERT_TRUE(WaitUntil([&] { return ShownChooser() != 0; }, 30s)) << "the chooser opens for the new remote";
+    m_remote->Send("model 2");
+    ASSERT_TRUE(WaitUntil([&] { return ShownChooser() == 0; }, 30s)) << "and closes by itself";
+    ASSERT_TRUE(WaitForPage(window, "Settings"));
+  }
+  // Wine shows the chooser, a frameless window, without the window manager (override-redirect),
+  // as it shows menus.
+  unsigned long ShownChooser() {
+    const unsigned long popup = m_desktop.ShownPopup(veltrio->Pid());
+    return popup && m_desktop.Geometry(popup).width == 250 ? popup : 0;
+  }
+
+  void OpenPage(const PageButton& page) {
+    m_desktop.ClickAt(window, page.x + 32, page.y + 29);
+    ASSERT_TRUE(WaitForPage(window, page.page)) << "with the remote present the " << page.page << " page opens";
+  }
+
+  // A ticked check box is filled blue.
+  bool Ticked(unsigned long window, int x, int y) {
+    const std::optional<Rgb> middle = m_desktop.Pixel(window, x, y);
+    return middle && middle->b > 150 && middle->b > middle->r + 60;
+  }
+
+  unsigned long WaitForDialog(const std::string& title) {
+    unsigned long dialog = 0;
+    WaitUntil([&] { return (dialog = m_desktop.ShownWindowTitled(veltrio->Pid(), title)) != 0; }, 30s);
+    return dialog;
+  }
+  bool WaitForDialogGone(const std::string& title) {
+    return WaitUntil([&] { return m_desktop.ShownWindowTitled(veltrio->Pid(), title) == 0; }, 30s);
+  }
+  bool WaitForSettings(const std::string& part) {
+    return WaitUntil([&] { return ReadFile(SettingsFile()).find(part) != std::string::npos; }, 20s);
+  }
+
+  std::unique_ptr<RemoteProcess> m_remote;
+  std::unique_ptr<Child> m_relay;
+  Child* veltrio = nullptr;
+  unsigned long window = 0;
+};
+
+TEST_F(WindowsRemote, TheButtonsPageItsFunctionMenuTheCustomKeyDialogAndEnableGestures) {
+  WriteFile(SettingsFile(), SettingsWithBindings(false, Binding(1, 1, kCustomKey)));
+  ASSERT_NO_FATAL_FAILURE(StartWithRemote());
+  ASSERT_NO_FATAL_FAILURE(OpenPage(kPageButtons[0]));
+  if (!kScreenshots.empty()) {
+    const fs::path shot = kScreenshots / "windows-buttons-page.png";
+    EXPECT_TRUE(SaveScreenshot(m_desktop.X(), shot));
+    std::cerr << "the Buttons page with the remote present: " << shot << "\n";
+  }
+
+  m_desktop.ClickAt(window, kMediaButton1FunctionX, kMediaButton1FunctionY);
+  ASSERT_TRUE(WaitUntil([&] { return m_desktop.ShownPopup(veltrio->Pid()) != 0; }, 30s)) << "the function menu opens";
+  m_desktop.PressKeys({"Escape"});
+  ASSERT_TRUE(WaitUntil([&] { return m_desktop.ShownPopup(veltrio->Pid()) == 0; }, 30s)) << "and Escape closes it";
+
+  m_desktop.ClickAt(window, kMediaButton1SetX, kMediaButton1SetY);
+  const unsigned long dialog = WaitForDialog("Custom key combination");
+  ASSERT_TRUE(dialog);
+  // Wine drops clicks on a window it has not yet made active.
+  ASSERT_TRUE(WaitUntil([&] { return m_desktop.HasFocus(dialog); }, 30s));
+  for (const auto& [x, y] : {std::pair{kCustomCtrlX, kCustomCtrlY}, std::pair{kCustomShiftX, kCustomShiftY}}) {
+    m_desktop.ClickAt(dialog, x, y);
+    EXPECT_TRUE(WaitUntil([&] { return Ticked(dialog, x, y); }, 20s)) << "the box at " << x << "," << y << " is ticked";
+  }
+  m_desktop.ClickAt(dialog, kCustomFirstKeyX, kCustomFirstKeyY);
+  ASSERT_TRUE(WaitUntil([&] { return m_desktop.HasFocus(dialog); }, 30s));
+  m_desktop.PressKeys({"Control_L", "Shift_L", "k"});
+  m_desktop.ClickAt(dialog, kCustomOkX, kCustomOkY);
+  ASSERT_TRUE(WaitForDialogGone("Custom key combination"));
+  EXPECT_TRUE(WaitForSettings("value=\"302\" SystemKey=\"3\" SingleKey1=\"75\" SingleKey2=\"0\""))
+      << "the captured combination is stored: " << ReadFile(SettingsFile());
+
+  ASSERT_NO_FATAL_FAILURE(OpenPage(kPageButtons[1]));
+  m_desktop.ClickAt(window, kEnableGesturesX, kEnableGesturesY);
+  EXPECT_TRUE(WaitForSettings("m_benablegesture=\"1\"")) << ReadFile(SettingsFile());
+  m_desktop.ClickAt(window, kEnableGesturesX, kEnableGesturesY);
+  EXPECT_TRUE(WaitForSettings("m_benablegesture=\"0\"")) << ReadFile(SettingsFile());
+
+  m_remote->Send("unplug");
+  EXPECT_TRUE(WaitForPage(window, "Settings")) << "unplugging the remote forces the Settings page";
+  EXPECT_TRUE(veltrio->Running());
+}
+
+TEST_F(WindowsRemote, MyApplicationChosenInThePickerIsStoredAndStartedByTheKey) {
+  // A Windows program that waits until it is ended, under a name of the test's.
+  const fs::path program = m_scratch.Path() / "programs" / "slides.exe";
+  fs::create_directories(program.parent_path());
+  fs::copy_file(kBin / "veltrio_argv_recorder.exe", program);
+  const std::string windowsPath = "Z:" + std::regex_replace(program.string(), std::regex("/"), "\\");
+  WriteFile(SettingsFile(), SettingsWithBindings(false, Binding(1, 1, kMyApplication)));
+  ASSERT_NO_FATAL_FAILURE(StartWithRemote());
+  ASSERT_NO_FATAL_FAILURE(OpenPage(kPageButtons[0]));
+
+  m_desktop.ClickAt(window, kMediaButton1SetX, kMediaButton1SetY);
+  const unsigned long dialog = WaitForDialog("My application");
+  ASSERT_TRUE(dialog);
+  m_desktop.ClickAt(dialog, kMyApplicationBrowseX, kMyApplicationBrowseY);
+  const unsigned long picker = WaitForDialog("Choose a program");
+  ASSERT_TRUE(picker) << "the system's file picker opens";
+  ASSERT_TRUE(WaitUntil([&] { return m_desktop.HasFocus(picker); }, 30s));
+  m_desktop.Type(windowsPath);
+  m_desktop.PressKeys({"Return"});
+  ASSERT_TRUE(WaitForDialogGone("Choose a program"));
+  m_desktop.ClickAt(dialog, kMyApplicationOkX, kMyApplicationOkY);
+  ASSERT_TRUE(WaitForDialogGone("My application"));
+  const std::string stored = std::regex_replace(windowsPath, std::regex("\\\\"), "/");
+  EXPECT_TRUE(WaitUntil([&] {
+    const std::string settings = ReadFile(SettingsFile());
+    return settings.find("appPath=\"" + windowsPath + "\"") != std::string::npos ||
+           settings.find("appPath=\"" + stored + "\"") != std::string::npos;
+  }, 20s)) << ReadFile(SettingsFile());
+
+  m_remote->Send("press media1\nrelease media1");
+  EXPECT_TRUE(WaitUntil([&] { return ProcessesRunning("slides.exe") == 1; }, 30s)) << "the key starts it";
 }
 
 // --- the overlays ----------------------------------------------------------------------------
@@ -557,8 +715,9 @@ TEST_F(WindowsE2e, TheAirVolumeShowsItsScaleAtTheRightEdge) {
 }
 
 TEST_F(WindowsE2e, MovingThePointerChangesTheVolume) {
-  GTEST_SKIP() << "the scale follows the remote's own motion only (raw input from its vendor id), and Wine "
-                  "exposes no receiver; the level and mute calls are tested under Wine in volume_windows_test";
+  GTEST_SKIP() << "Wine's IAudioEndpointVolume implements no level setting (E_NOTIMPL, as volume_windows_test "
+                  "shows) and its winmm mixer has no speakers line, so no motion can change the volume under Wine; "
+                  "the scale's place is tested above and its motion end to end in the Linux build";
 }
 
 }  // namespace

@@ -14,7 +14,9 @@
 //
 // Linux test root: when VELTRIO_DEVICE_ROOT is set, sysfs and /dev are read under that folder
 // (ROOT/sys, ROOT/dev) and a device node may be a SOCK_SEQPACKET Unix socket; see
-// platform/linux/hid_devroot.h.
+// platform/linux/hid_devroot.h. Windows test relay: when VELTRIO_DEVICE_RELAY is set, interfaces
+// are listed, read and written through the relay on 127.0.0.1 that serves such a root to
+// programs under Wine; see platform/windows/hid_relay.h.
 //
 // Thread: every function may be called from any thread. One HidDevice may be used by one reader
 // and one writer thread at a time; HidCancelRead may be called from any thread while a read runs.

@@ -4,8 +4,8 @@
 //
 // Linux: a libudev monitor of subsystem hidraw; with VELTRIO_DEVICE_ROOT set, inotify on the
 // root's dev/ folder. Windows: device-interface notifications for the HID class on a
-// message-only window. One event per device node (Linux) or interface (Windows); a composite
-// device brings several.
+// message-only window; with VELTRIO_DEVICE_RELAY set, the test relay's events instead. One
+// event per device node (Linux) or interface (Windows); a composite device brings several.
 
 #include <functional>
 #include <memory>

@@ -9,6 +9,8 @@
 // struct input_event per message). No other mouse is ever opened.
 // Windows: Raw Input of every mouse (RIDEV_INPUTSINK); ticks of other mice carry their ids, so
 // the caller's identity check is what keeps them out.
+// With VELTRIO_DEVICE_RELAY set, the test relay's reports of the remote's mouse (motion only)
+// come as well, on a thread of their own; one callback still runs at a time.
 //
 // Thread: the callback runs on the monitor's own thread, one tick at a time.
 

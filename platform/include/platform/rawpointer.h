@@ -9,6 +9,8 @@
 // (empty otherwise, e.g. for XTest's virtual pointer); events are delivered either way.
 // Windows: Raw Input of every mouse (RIDEV_INPUTSINK); the source is the raw input device's
 // interface path.
+// With VELTRIO_DEVICE_RELAY set, the test relay's reports of the remote's mouse (motion only)
+// come as well, on a thread of their own; one callback still runs at a time.
 //
 // Thread: the callback runs on the monitor's own thread, one event at a time.
 
