@@ -20,7 +20,8 @@ QString PickExistingFile(QWidget* parent, const QString& title, const QString& f
     picker.setProxyModel(rows);
   }
   if (picker.exec() != QDialog::Accepted || picker.selectedFiles().isEmpty()) return {};
-  return QFileInfo(picker.selectedFiles().constFirst()).absoluteFilePath();
+  // The system's own separators: what Windows programs store and show ("C:\\Talks\\slides.exe").
+  return QDir::toNativeSeparators(QFileInfo(picker.selectedFiles().constFirst()).absoluteFilePath());
 }
 
 }  // namespace MOUSEFUCTION

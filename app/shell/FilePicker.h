@@ -13,8 +13,8 @@ namespace MOUSEFUCTION {
 
 // Shows the picker over `parent`, starting in `folder` (the home folder when that does not
 // exist), with `nameFilter` and, when given, only the rows `rows` keeps (the picker takes it).
-// `defaultSuffix` completes a typed name without one. The chosen file's absolute path, empty
-// when cancelled.
+// `defaultSuffix` completes a typed name without one. The chosen file's absolute path with the
+// system's separators, empty when cancelled.
 QString PickExistingFile(QWidget* parent, const QString& title, const QString& folder, const QString& nameFilter,
                          const QString& defaultSuffix = {}, QSortFilterProxyModel* rows = nullptr);
 

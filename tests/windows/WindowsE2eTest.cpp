@@ -615,12 +615,8 @@ TEST_F(WindowsRemote, MyApplicationChosenInThePickerIsStoredAndStartedByTheKey) 
   ASSERT_TRUE(WaitForDialogGone("Choose a program"));
   m_desktop.ClickAt(dialog, kMyApplicationOkX, kMyApplicationOkY);
   ASSERT_TRUE(WaitForDialogGone("My application"));
-  const std::string stored = std::regex_replace(windowsPath, std::regex("\\\\"), "/");
-  EXPECT_TRUE(WaitUntil([&] {
-    const std::string settings = ReadFile(SettingsFile());
-    return settings.find("appPath=\"" + windowsPath + "\"") != std::string::npos ||
-           settings.find("appPath=\"" + stored + "\"") != std::string::npos;
-  }, 20s)) << ReadFile(SettingsFile());
+  EXPECT_TRUE(WaitUntil([&] { return ReadFile(SettingsFile()).find("appPath=\"" + windowsPath + "\"") != std::string::npos; }, 20s))
+      << "the chosen program's full path, as Windows writes it: " << ReadFile(SettingsFile());
 
   m_remote->Send("press media1\nrelease media1");
   EXPECT_TRUE(WaitUntil([&] { return ProcessesRunning("slides.exe") == 1; }, 30s)) << "the key starts it";
