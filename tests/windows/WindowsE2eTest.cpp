@@ -290,8 +290,8 @@ TEST_F(WindowsE2e, TheMainWindowShowsCentredWithTheRemoteAbsentAndItsPagesOpen) 
   EXPECT_NEAR(frame.CenterX(), 640, 2) << "centred on the screen";
   EXPECT_NEAR(frame.CenterY(), 400, 2);
 
-  // No receiver under Wine: the remote is absent, so the Settings page is forced and the other
-  // two stay closed.
+  // Wine has no receiver, and this test starts no relay: the remote is absent, so the Settings
+  // page is forced and the other two stay closed.
   ASSERT_TRUE(WaitForPage(window, "Settings")) << "without the remote the Settings page shows";
   if (!kScreenshots.empty()) {
     const fs::path shot = kScreenshots / "windows-main-window.png";
