@@ -68,6 +68,12 @@ inline std::string SettingsWithBindings(bool gestures, const std::string& bindin
          "\t</profile>\n</profilecfg>\n";
 }
 
+// The settings file of a fresh installation once "Launch Veltrio at start-up" has been ticked:
+// the global element alone, the same bytes on both systems.
+constexpr const char kFreshSettingsLaunchingAtStart[] =
+    "<?xml version=\"1.0\"?>\n<global m_nDevStyeID=\"2\" m_blaunchstart=\"1\" m_benablegesture=\"0\" "
+    "m_strCurrentprofileName=\"\" />\n";
+
 // The page whose button shows the checked state; empty when none or several do.
 inline std::string CheckedPage(Desktop& desktop, unsigned long window) {
   std::string checked;

@@ -921,6 +921,7 @@ TEST_F(VeltrioE2e, LaunchAtStartWritesAndThenDisablesTheAutostartEntry) {
       << ReadFile(AutostartEntry());
   EXPECT_EQ(ReadFile(AutostartEntry()).find("Hidden=true"), std::string::npos);
   EXPECT_TRUE(WaitUntil([&] { return ReadFile(SettingsFile()).find("m_blaunchstart=\"1\"") != std::string::npos; }));
+  EXPECT_EQ(ReadFile(SettingsFile()), kFreshSettingsLaunchingAtStart) << "the document the Windows build writes too";
 
   m_desktop.ClickAt(window, kLaunchStartX, kLaunchStartY);
   EXPECT_TRUE(WaitUntil([&] { return ReadFile(AutostartEntry()).find("Hidden=true") != std::string::npos; }))

@@ -382,6 +382,7 @@ TEST_F(WindowsE2e, LaunchAtStartWritesTheSettingsAndTheRunValueAndUntickingRemov
   ASSERT_TRUE(WaitUntil([&] { return ReadFile(SettingsFile()).find("m_blaunchstart=\"1\"") != std::string::npos; }, 20s))
       << "global.xml under the local application data folder: " << SettingsFile() << "\n"
       << ReadFile(SettingsFile());
+  EXPECT_EQ(ReadFile(SettingsFile()), kFreshSettingsLaunchingAtStart) << "the document the Linux build writes too";
   const std::string value = m_wine->RunValue();
   EXPECT_TRUE(std::regex_match(value, std::regex("\"[A-Z]:\\\\.*\\\\veltrio\\.exe\" -boot", std::regex::icase)))
       << "the Run value: " << value;
