@@ -60,6 +60,20 @@ inline std::string Binding(int mode, int slot, int function) {
          "\" SystemKey=\"0\" SingleKey1=\"0\" SingleKey2=\"0\" appPath=\"\" bMultiInst=\"0\" pointepngPath=\"\" />\n";
 }
 
+// Media button 2 and the Right swipe bound to different keys, so that the key that arrives tells
+// which slot the gesture key's press or a swipe performed.
+inline const std::string kGestureBindings = Binding(1, 2, kEscape) + Binding(1, 5, kUndoE);
+
+// A swipe to the right as a hand draws it, as remote-sim commands: more samples than the seven
+// that fire, the key held a moment longer. Each status report and its mouse tick travel apart
+// (the reader thread and the raw mouse thread), so under load a tick may still see the deltas of
+// a report or two before; a hand gives many more than seven samples.
+inline std::string RightSwipe() {
+  std::string swipe = "press gesture\n";
+  for (int i = 0; i < 20; ++i) swipe += "move 40 0\nwait 10\n";
+  return swipe + "wait 300\nrelease gesture";
+}
+
 // A settings document whose current profile "Desk" holds `bindings`, with gestures on or off.
 inline std::string SettingsWithBindings(bool gestures, const std::string& bindings) {
   return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<global m_nDevStyeID=\"2\" m_blaunchstart=\"0\" "

@@ -345,20 +345,6 @@ TEST_P(MediaKey, BoundToPageUpReachesTheFocusedClientAsPageUp) {
 INSTANTIATE_TEST_SUITE_P(Window, MediaKey, testing::Values(false, true),
                          [](const testing::TestParamInfo<bool>& info) { return info.param ? "Shown" : "Hidden"; });
 
-// Media button 2 and the Right swipe are bound to different keys, so the key that arrives tells
-// which slot the gesture key's press and the swipe performed.
-const std::string kGestureBindings = Binding(1, 2, kEscape) + Binding(1, 5, kUndoE);
-
-// A swipe to the right as a hand draws it: more samples than the seven that fire, the key held
-// a moment longer. Each status report and its mouse tick travel apart (the reader thread and
-// the raw mouse thread), so under load a tick may still see the deltas of a report or two
-// before; a hand gives many more than seven samples.
-std::string RightSwipe() {
-  std::string swipe = "press gesture\n";
-  for (int i = 0; i < 20; ++i) swipe += "move 40 0\nwait 10\n";
-  return swipe + "wait 300\nrelease gesture";
-}
-
 // Veltrio started hidden with the gesture bindings and the remote open, and a focused client
 // that records the keys it performs.
 class GestureKey : public VeltrioE2e {

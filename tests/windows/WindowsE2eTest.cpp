@@ -594,6 +594,26 @@ TEST_F(WindowsRemote, TheButtonsPageItsFunctionMenuTheCustomKeyDialogAndEnableGe
   EXPECT_TRUE(veltrio->Running());
 }
 
+// The program in front gets the keys Veltrio performs for the remote's key and for a swipe drawn
+// with the remote (its mouse, through the relay, into raw input), as a presenter's slides do.
+TEST_F(WindowsRemote, TheRemotesKeyAndASwipePerformTheirKeysInTheProgramInFront) {
+  WriteFile(SettingsFile(), SettingsWithBindings(true, Binding(1, 1, kPageUp) + kGestureBindings));
+  ASSERT_NO_FATAL_FAILURE(StartWithRemote());
+  const fs::path keys = m_scratch.Path() / "keys.txt";
+  Child* recorder = m_wine->Start({Exe("veltrio_key_recorder.exe").string(), keys.string()});
+  ASSERT_TRUE(recorder);
+  unsigned long front = 0;
+  ASSERT_TRUE(WaitUntil([&] { return (front = m_desktop.ShownWindowTitled(recorder->Pid(), "Veltrio key recorder")) != 0; }, 60s));
+  ASSERT_TRUE(WaitUntil([&] { return m_desktop.HasFocus(front); }, 30s)) << "the recorder is in front";
+
+  m_remote->Send("press media1\nrelease media1");
+  EXPECT_TRUE(WaitUntil([&] { return ReadFile(keys) == "down 33\nup 33\n"; }, 30s))
+      << "media key 1 performs Page Up (VK_PRIOR): " << ReadFile(keys);
+  m_remote->Send(RightSwipe());
+  EXPECT_TRUE(WaitUntil([&] { return ReadFile(keys) == "down 33\nup 33\ndown 69\nup 69\n"; }, 30s))
+      << "the right swipe performs its slot's E, and the gesture key itself nothing: " << ReadFile(keys);
+}
+
 TEST_F(WindowsRemote, MyApplicationChosenInThePickerIsStoredAndStartedByTheKey) {
   // A Windows program that waits until it is ended, under a name of the test's.
   const fs::path program = m_scratch.Path() / "programs" / "slides.exe";
