@@ -67,7 +67,8 @@ class WineSession {
         {"WINEPREFIX", kPrefix.string()},
         {"WINEARCH", "win64"},
         {"WINEDEBUG", "-all"},
-        {"WINEDLLOVERRIDES", "mscoree,mshtml="},
+        // No Mono or Gecko dialogs, and no menu entries in the user's desktop (winemenubuilder).
+        {"WINEDLLOVERRIDES", "mscoree,mshtml=;winemenubuilder.exe=d"},
         {"WINEQT_FORCE_STDERR_LOGGING", "1"},
         {"DISPLAY", m_display},
         {"WAYLAND_DISPLAY", std::nullopt},
