@@ -292,6 +292,7 @@ void Serve(int socket) {
     case kRelayInfo: return Info(peer, std::string(request->begin() + 1, request->end()));
     case kRelayOpen: {
       const unsigned access = in.U8();
+      if (!in.ok()) return;
       return Open(peer, access, std::string(request->begin() + 2, request->end()));
     }
     case kRelayGetInputReport: return GetInputReport(peer, in);
