@@ -12,7 +12,8 @@ namespace {
 
 constexpr const char* kCategory = category::kPointer;
 
-// Raw input of every mouse on a message-only window of the monitor's own.
+// Raw input of every mouse on a message-only window of the monitor's own, of the class the
+// overlays' input window is known by ("VTHIDEventhandler").
 class WindowsRawPointerMonitor final : public RawPointerMonitor {
  public:
   explicit WindowsRawPointerMonitor(RawPointerCallback callback) : m_callback(std::move(callback)) {}
@@ -48,7 +49,7 @@ class WindowsRawPointerMonitor final : public RawPointerMonitor {
       event.buttonData = mouse.usButtonData;
       event.rawButtons = mouse.ulRawButtons;
       Deliver(event);
-    });
+    }, win32::kOverlayInputWindowClass);
   }
 
  private:

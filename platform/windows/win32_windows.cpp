@@ -7,6 +7,7 @@
 #include <future>
 #include <map>
 #include <memory>
+#include <mutex>
 
 namespace platform::win32 {
 
@@ -19,8 +20,6 @@ std::string Failure(std::string_view operation, DWORD error) {
 
 namespace {
 
-constexpr wchar_t kClassName[] = L"VeltrioMessageWindow";
-
 // The module this code is linked into: the program, or devbridge.dll, which carries a copy of
 // its own. Each registers the class under its own module, so that neither finds the name taken
 // by the other's registration and each window runs the window procedure of its own copy.
@@ -31,16 +30,22 @@ HINSTANCE ThisModule() {
   return module;
 }
 
-ATOM RegisterMessageWindowClass(WNDPROC procedure) {
-  static const ATOM atom = [procedure] {
+// Registers the window class of that name once per module; false when the system refuses.
+bool RegisterMessageWindowClass(WNDPROC procedure, const wchar_t* name) {
+  static std::mutex lock;
+  static std::map<std::wstring, ATOM> registered;
+  std::lock_guard hold(lock);
+  ATOM& atom = registered[name];
+  if (atom == 0) {
     WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof windowClass;
+    windowClass.style = CS_HREDRAW | CS_VREDRAW;
     windowClass.lpfnWndProc = procedure;
     windowClass.hInstance = ThisModule();
-    windowClass.lpszClassName = kClassName;
-    return RegisterClassExW(&windowClass);
-  }();
-  return atom;
+    windowClass.lpszClassName = name;
+    atom = RegisterClassExW(&windowClass);
+  }
+  return atom != 0;
 }
 
 }  // namespace
@@ -67,12 +72,13 @@ LRESULT CALLBACK MessageWindowThread::WindowProc(HWND window, UINT message, WPAR
 }
 
 void MessageWindowThread::Run(const char* category, std::function<void(bool)> started) {
-  if (!RegisterMessageWindowClass(&WindowProc)) {
+  if (!RegisterMessageWindowClass(&WindowProc, m_className)) {
     LogWarning(category, Failure("register the message window class"));
     started(false);
     return;
   }
-  HWND window = CreateWindowExW(0, kClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, ThisModule(), this);
+  HWND window = CreateWindowExW(0, m_className, L"", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+                                CW_USEDEFAULT, HWND_MESSAGE, nullptr, ThisModule(), this);
   if (!window) {
     LogWarning(category, Failure("create a message-only window"));
     started(false);
@@ -93,7 +99,9 @@ void MessageWindowThread::Run(const char* category, std::function<void(bool)> st
   }
 }
 
-bool MessageWindowThread::Start(const char* category, Handler handler, Setup setup, Teardown teardown) {
+bool MessageWindowThread::Start(const char* category, Handler handler, Setup setup, Teardown teardown,
+                                const wchar_t* className) {
+  m_className = className;
   m_handler = std::move(handler);
   m_setup = std::move(setup);
   m_teardown = std::move(teardown);
@@ -163,7 +171,8 @@ std::string RawInputDeviceName(HANDLE device) {
   return ToUtf8(name);
 }
 
-bool StartRawMouseThread(MessageWindowThread& thread, const char* category, RawMouseReport report) {
+bool StartRawMouseThread(MessageWindowThread& thread, const char* category, RawMouseReport report,
+                         const wchar_t* className) {
   auto names = std::make_shared<std::map<HANDLE, std::string>>();  // the thread's own
   return thread.Start(
       category,
@@ -178,7 +187,7 @@ bool StartRawMouseThread(MessageWindowThread& thread, const char* category, RawM
         return false;  // DefWindowProc cleans up after WM_INPUT
       },
       [category](HWND window) { return RegisterRawMice(window, category); },
-      [](HWND) { UnregisterRawMice(); });
+      [](HWND) { UnregisterRawMice(); }, className);
 }
 
 }  // namespace platform::win32

@@ -47,6 +47,11 @@ class UniqueHandle {
   HANDLE m_handle = nullptr;
 };
 
+// The class of the backends' message-only windows, and the one the overlays' raw input window
+// is known by.
+inline constexpr wchar_t kMessageWindowClass[] = L"VeltrioMessageWindow";
+inline constexpr wchar_t kOverlayInputWindowClass[] = L"VTHIDEventhandler";
+
 class MessageWindowThread {
  public:
   // Called on the thread for every message the window gets; true when it handled the message.
@@ -61,9 +66,10 @@ class MessageWindowThread {
   MessageWindowThread& operator=(const MessageWindowThread&) = delete;
   ~MessageWindowThread() { Stop(); }
 
-  // Creates the window on a new thread and waits until it exists; false (logged under
-  // `category`) when it could not be created or Setup refused.
-  bool Start(const char* category, Handler handler, Setup setup = {}, Teardown teardown = {});
+  // Creates the window, of class `className`, on a new thread and waits until it exists; false
+  // (logged under `category`) when it could not be created or Setup refused.
+  bool Start(const char* category, Handler handler, Setup setup = {}, Teardown teardown = {},
+             const wchar_t* className = kMessageWindowClass);
   // Destroys the window and joins the thread; nothing of the handler runs once this returns.
   void Stop();
 
@@ -74,6 +80,7 @@ class MessageWindowThread {
   Handler m_handler;
   Setup m_setup;
   Teardown m_teardown;
+  const wchar_t* m_className = kMessageWindowClass;
   HWND m_window = nullptr;
   std::thread m_thread;
 };
@@ -87,10 +94,11 @@ namespace platform::win32 {
 bool RegisterRawMice(HWND window, const char* category);
 void UnregisterRawMice();
 
-// Starts `thread` with raw input of every mouse (RegisterRawMice); `report` gets each mouse
-// report with the interface path of its device, on the thread.
+// Starts `thread` with raw input of every mouse (RegisterRawMice) on a window of `className`;
+// `report` gets each mouse report with the interface path of its device, on the thread.
 using RawMouseReport = std::function<void(const RAWMOUSE& mouse, const std::string& device)>;
-bool StartRawMouseThread(MessageWindowThread& thread, const char* category, RawMouseReport report);
+bool StartRawMouseThread(MessageWindowThread& thread, const char* category, RawMouseReport report,
+                         const wchar_t* className = kMessageWindowClass);
 
 // The interface path of a raw input device, UTF-8; empty when it cannot be read.
 std::string RawInputDeviceName(HANDLE device);

@@ -22,11 +22,11 @@ void CountWarnings(platform::LogLevel level, const char*, std::string_view) {
   if (level == platform::LogLevel::Warning) ++g_warnings;
 }
 
-// The message-only windows of this process's monitors.
-int MessageWindows() {
+// The message-only windows of this process's monitors, of one class.
+int MessageWindows(const wchar_t* windowClass = L"VeltrioMessageWindow") {
   int count = 0;
-  for (HWND window = FindWindowExW(HWND_MESSAGE, nullptr, L"VeltrioMessageWindow", nullptr); window;
-       window = FindWindowExW(HWND_MESSAGE, window, L"VeltrioMessageWindow", nullptr)) {
+  for (HWND window = FindWindowExW(HWND_MESSAGE, nullptr, windowClass, nullptr); window;
+       window = FindWindowExW(HWND_MESSAGE, window, windowClass, nullptr)) {
     DWORD process = 0;
     GetWindowThreadProcessId(window, &process);
     if (process == GetCurrentProcessId()) ++count;
@@ -94,9 +94,11 @@ TEST(HidWindows, MonitorsCreateAndDestroyTheirMessageWindows) {
     EXPECT_EQ(mouse->OpenDevices(), 0) << "no receiver";
     auto pointer = platform::RawPointerMonitor::Start([&](const platform::RawPointerEvent&) {});
     ASSERT_NE(pointer, nullptr);
-    EXPECT_EQ(MessageWindows(), 3);
+    EXPECT_EQ(MessageWindows(), 2);
+    EXPECT_EQ(MessageWindows(L"VTHIDEventhandler"), 1) << "the overlays' raw input window, by its known class";
   }
   EXPECT_EQ(MessageWindows(), 0) << "every window went with its monitor";
+  EXPECT_EQ(MessageWindows(L"VTHIDEventhandler"), 0);
   EXPECT_EQ(calls.load(), 0);
   // Started again after a stop, as the program does after a replug.
   auto again = platform::HotplugMonitor::Start([](platform::HotplugEvent, const std::string&) {});
