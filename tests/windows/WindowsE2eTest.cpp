@@ -28,11 +28,10 @@
 #include <unistd.h>
 #include <fstream>
 #include <functional>
-#include <map>
 #include <iostream>
+#include <map>
 #include <regex>
 #include <sstream>
-#include <thread>
 
 namespace {
 
@@ -148,25 +147,22 @@ bool SaveScreenshot(::Display* x, const fs::path& path) {
   return shot.save(QString::fromStdString(path.string()));
 }
 
-// The command lines, one string per argument, of the processes of the tests' Wine prefix that
-// run a Windows program of that file name (Wine sets a process's command line to the program's
-// Windows path). Processes of other prefixes, another test's or the user's, are not
-// this test's.
-std::vector<std::vector<std::string>> CommandLinesRunning(const std::string& fileName) {
+// The programs (their Windows paths, as Wine sets a process's command line to the path alone) of
+// the processes of the tests' Wine prefix that run a Windows program of that file name.
+// Processes of other prefixes, another test's or the user's, are not this test's.
+std::vector<std::string> ProgramsRunning(const std::string& fileName) {
   const std::string ownPrefix = "WINEPREFIX=" + kPrefix.string();
-  std::vector<std::vector<std::string>> found;
+  std::vector<std::string> found;
   std::error_code error;
   for (const auto& entry : fs::directory_iterator("/proc", error)) {
-    std::vector<std::string> arguments;
-    std::istringstream command(ReadFile(entry.path() / "cmdline"));
-    for (std::string argument; std::getline(command, argument, '\0');) arguments.push_back(argument);
-    if (arguments.empty()) continue;
-    const std::string name = arguments[0].substr(arguments[0].find_last_of("/\\") + 1);
+    std::string command = ReadFile(entry.path() / "cmdline");
+    command = command.substr(0, command.find('\0'));
+    const std::string name = command.substr(command.find_last_of("/\\") + 1);
     if (strcasecmp(name.c_str(), fileName.c_str()) != 0) continue;
     std::istringstream variables(ReadFile(entry.path() / "environ"));
     for (std::string variable; std::getline(variables, variable, '\0');) {
       if (variable == ownPrefix) {
-        found.push_back(arguments);
+        found.push_back(command);
         break;
       }
     }
@@ -174,7 +170,7 @@ std::vector<std::vector<std::string>> CommandLinesRunning(const std::string& fil
   return found;
 }
 
-int ProcessesRunning(const std::string& fileName) { return int(CommandLinesRunning(fileName).size()); }
+int ProcessesRunning(const std::string& fileName) { return int(ProgramsRunning(fileName).size()); }
 
 // How many pixels of a shown window are clearly blue.
 int BluePixels(::Display* x, unsigned long window) {
@@ -623,14 +619,14 @@ TEST_F(WindowsRemote, TheLaserPointerKeyStartsThePointerFromVeltriosFolderAndThe
   WriteFile(SettingsFile(), SettingsWithBindings(false, Binding(1, 1, kLaserPointer)));
   ASSERT_NO_FATAL_FAILURE(StartWithRemote());
   m_remote->Send("press media1\nrelease media1");
-  std::vector<std::vector<std::string>> pointers;
-  ASSERT_TRUE(WaitUntil([&] { return (pointers = CommandLinesRunning("VtaPointer.exe")).size() == 1; }, 60s))
+  std::vector<std::string> pointers;
+  ASSERT_TRUE(WaitUntil([&] { return (pointers = ProgramsRunning("VtaPointer.exe")).size() == 1; }, 60s))
       << "the press starts VtaPointer.exe";
   // Wine shows a Windows process's program in its command line, not its arguments: how the one
   // quoted argument is passed is tested with the shell backend in desktop_windows_tests.
   const std::string folder = "Z:" + std::regex_replace(kBin.string(), std::regex("/"), "\\");
-  EXPECT_TRUE(strcasecmp(pointers.front()[0].c_str(), (folder + "\\VtaPointer.exe").c_str()) == 0)
-      << "from veltrio.exe's own folder: " << pointers.front()[0];
+  EXPECT_TRUE(strcasecmp(pointers.front().c_str(), (folder + "\\VtaPointer.exe").c_str()) == 0)
+      << "from veltrio.exe's own folder: " << pointers.front();
 
   m_remote->Send("press media1\nrelease media1");
   EXPECT_TRUE(WaitUntil([&] { return ProcessesRunning("VtaPointer.exe") == 0; }, 60s)) << "the second press ends it";
