@@ -7,7 +7,6 @@
 #include <ws2tcpip.h>
 
 #include <chrono>
-#include <mutex>
 
 namespace platform::relay {
 namespace {
