@@ -420,19 +420,28 @@ class WindowsDialogs : public WindowsE2e {
     return window;
   }
 
+  // The shown window of `program` with that title (a dialog) once it shows, 0 when it did not.
+  unsigned long WaitForWindow(Child& program, const std::string& title, std::chrono::milliseconds timeout = 30s) {
+    unsigned long window = 0;
+    WaitUntil([&] { return (window = m_desktop.ShownWindowTitled(program.Pid(), title)) != 0; }, timeout);
+    return window;
+  }
+  bool WaitForWindowGone(Child& program, const std::string& title) {
+    return WaitUntil([&] { return m_desktop.ShownWindowTitled(program.Pid(), title) == 0; }, 30s);
+  }
+
   // Opens the dialog behind a button of `window`, lets `fill` act on it and confirms it with its
   // OK button; returns once the dialog has gone.
   void Confirm(Child& veltrio, unsigned long window, int x, int y, const std::string& title, int okX, int okY,
                const std::function<void(unsigned long)>& fill = {}) {
     m_desktop.ClickAt(window, x, y);
-    unsigned long dialog = 0;
-    ASSERT_TRUE(WaitUntil([&] { return (dialog = m_desktop.ShownWindowTitled(veltrio.Pid(), title)) != 0; }, 30s))
-        << title;
+    const unsigned long dialog = WaitForWindow(veltrio, title);
+    ASSERT_TRUE(dialog) << title;
     if (fill) {
       ASSERT_NO_FATAL_FAILURE(fill(dialog));
     }
     m_desktop.ClickAt(dialog, okX, okY);
-    ASSERT_TRUE(WaitUntil([&] { return m_desktop.ShownWindowTitled(veltrio.Pid(), title) == 0; }, 30s)) << title;
+    ASSERT_TRUE(WaitForWindowGone(veltrio, title)) << title;
     // A second start is answered by the program's loop once the dialog's work is done.
     EXPECT_EQ(m_wine->Run({Exe("veltrio.exe").string()}), 0);
   }
@@ -534,14 +543,8 @@ class WindowsRemote : public WindowsDialogs {
     return middle && middle->b > 150 && middle->b > middle->r + 60;
   }
 
-  unsigned long WaitForDialog(const std::string& title) {
-    unsigned long dialog = 0;
-    WaitUntil([&] { return (dialog = m_desktop.ShownWindowTitled(veltrio->Pid(), title)) != 0; }, 30s);
-    return dialog;
-  }
-  bool WaitForDialogGone(const std::string& title) {
-    return WaitUntil([&] { return m_desktop.ShownWindowTitled(veltrio->Pid(), title) == 0; }, 30s);
-  }
+  unsigned long WaitForDialog(const std::string& title) { return WaitForWindow(*veltrio, title); }
+  bool WaitForDialogGone(const std::string& title) { return WaitForWindowGone(*veltrio, title); }
   bool WaitForSettings(const std::string& part) {
     return WaitUntil([&] { return ReadFile(SettingsFile()).find(part) != std::string::npos; }, 20s);
   }
@@ -603,8 +606,8 @@ TEST_F(WindowsRemote, TheRemotesKeyAndASwipePerformTheirKeysInTheProgramInFront)
   const fs::path keys = m_scratch.Path() / "keys.txt";
   Child* recorder = m_wine->Start({Exe("veltrio_key_recorder.exe").string(), keys.string()});
   ASSERT_TRUE(recorder);
-  unsigned long front = 0;
-  ASSERT_TRUE(WaitUntil([&] { return (front = m_desktop.ShownWindowTitled(recorder->Pid(), "Veltrio key recorder")) != 0; }, 60s));
+  const unsigned long front = WaitForWindow(*recorder, "Veltrio key recorder", 60s);
+  ASSERT_TRUE(front);
   ASSERT_TRUE(WaitUntil([&] { return m_desktop.HasFocus(front); }, 30s)) << "the recorder is in front";
 
   m_remote->Send("press media1\nrelease media1");

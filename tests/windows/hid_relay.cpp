@@ -123,15 +123,30 @@ std::string WindowsPath(const LinuxInterface& item, const HidAttributes& ids) {
   return path;
 }
 
+// An interface of the root as it is now, with the path the Windows programs know it by.
+struct PresentInterface {
+  LinuxInterface item;
+  HidInterfaceInfo info;
+  std::string windowsPath;
+};
+
+// Every interface of the root's hidraw nodes that can be read now, in the Linux backend's order.
+std::vector<PresentInterface> Present() {
+  std::vector<PresentInterface> present;
+  for (const std::string& path : HidEnumerate()) {
+    PresentInterface one;
+    one.item = Split(path);
+    if (one.item.node < 0 || HidGetInterfaceInfo(path, &one.info) != kHidSuccess) continue;
+    one.windowsPath = WindowsPath(one.item, one.info.attributes);
+    present.push_back(std::move(one));
+  }
+  return present;
+}
+
 // The Linux interface a made-up path stands for, if it is present.
 std::optional<LinuxInterface> LinuxInterfaceOf(const std::string& windowsPath) {
-  for (const std::string& path : HidEnumerate()) {
-    const LinuxInterface item = Split(path);
-    HidInterfaceInfo info;
-    if (item.node >= 0 && HidGetInterfaceInfo(path, &info) == kHidSuccess &&
-        WindowsPath(item, info.attributes) == windowsPath)
-      return item;
-  }
+  for (const PresentInterface& one : Present())
+    if (one.windowsPath == windowsPath) return one.item;
   return std::nullopt;
 }
 
@@ -145,16 +160,14 @@ std::vector<std::uint8_t> DescriptorOf(long node) {
   return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
-std::optional<std::vector<std::uint8_t>> InterfaceFrame(const LinuxInterface& item) {
-  HidInterfaceInfo info;
-  if (HidGetInterfaceInfo(item.path, &info) != kHidSuccess) return std::nullopt;
+std::optional<std::vector<std::uint8_t>> InterfaceFrame(const PresentInterface& one) {
   RelayInterface out;
-  out.path = WindowsPath(item, info.attributes);
-  out.vendorId = info.attributes.VendorID;
-  out.productId = info.attributes.ProductID;
-  out.version = info.attributes.VersionNumber;
-  out.collection = std::uint8_t(item.collection);
-  out.descriptor = DescriptorOf(item.node);
+  out.path = one.windowsPath;
+  out.vendorId = one.info.attributes.VendorID;
+  out.productId = one.info.attributes.ProductID;
+  out.version = one.info.attributes.VersionNumber;
+  out.collection = std::uint8_t(one.item.collection);
+  out.descriptor = DescriptorOf(one.item.node);
   if (out.descriptor.empty()) return std::nullopt;
   return EncodeInterface(out);
 }
@@ -164,18 +177,17 @@ std::vector<std::uint8_t> StatusFrame(HidStatus status) { return FrameWriter(kRe
 // --- the requests ------------------------------------------------------------------------------
 
 void List(Peer& peer) {
-  for (const std::string& path : HidEnumerate()) {
-    const LinuxInterface item = Split(path);
-    if (item.node < 0) continue;
-    if (const auto frame = InterfaceFrame(item)) peer.Send(*frame);
-  }
+  for (const PresentInterface& one : Present())
+    if (const auto frame = InterfaceFrame(one)) peer.Send(*frame);
   peer.Send(FrameWriter(kRelayEnd).Frame());
 }
 
 void Info(Peer& peer, const std::string& path) {
-  const auto item = LinuxInterfaceOf(path);
-  const auto frame = item ? InterfaceFrame(*item) : std::nullopt;
-  peer.Send(frame ? *frame : StatusFrame(kHidFileNotFound));
+  for (const PresentInterface& one : Present()) {
+    if (one.windowsPath != path) continue;
+    if (const auto frame = InterfaceFrame(one)) return void(peer.Send(*frame));
+  }
+  peer.Send(StatusFrame(kHidFileNotFound));
 }
 
 // The open interface: its reports go out on a thread of their own, output reports come in here.
@@ -229,13 +241,10 @@ void Watch(Peer& peer) {
       announced.erase(node);
       return;
     }
-    for (const std::string& path : HidEnumerate()) {
-      const LinuxInterface item = Split(path);
-      HidInterfaceInfo info;
-      if (!OnNode(path, node) || HidGetInterfaceInfo(path, &info) != kHidSuccess)
-        continue;
-      announced[node].push_back(WindowsPath(item, info.attributes));
-      peer.Send(FrameWriter(kRelayArrival).Text(announced[node].back()).Frame());
+    for (const PresentInterface& one : Present()) {
+      if (!OnNode(one.item.path, node)) continue;
+      announced[node].push_back(one.windowsPath);
+      peer.Send(FrameWriter(kRelayArrival).Text(one.windowsPath).Frame());
     }
   });
   if (!monitor) return;
@@ -243,11 +252,8 @@ void Watch(Peer& peer) {
     // The nodes present already are told only when they go, as Windows tells of them.
     std::lock_guard hold(lock);
     std::map<std::string, std::vector<std::string>> present;
-    for (const std::string& path : HidEnumerate()) {
-      HidInterfaceInfo info;
-      if (HidGetInterfaceInfo(path, &info) == kHidSuccess)
-        present[path.substr(0, path.rfind("#col"))].push_back(WindowsPath(Split(path), info.attributes));
-    }
+    for (const PresentInterface& one : Present())
+      present[one.item.path.substr(0, one.item.path.rfind("#col"))].push_back(one.windowsPath);
     for (auto& [node, paths] : present) announced.try_emplace(node, std::move(paths));
   }
   while (peer.Receive()) {
@@ -258,11 +264,9 @@ void Watch(Peer& peer) {
 // there is none.
 std::string MouseInterfaceOf(const std::string& eventNode) {
   const std::string node = HidNodeOfInputNode(eventNode);
-  for (const std::string& path : HidEnumerate()) {
-    HidInterfaceInfo info;
-    if (!node.empty() && OnNode(path, node) && HidGetInterfaceInfo(path, &info) == kHidSuccess &&
-        info.collection.caps.UsagePage == 1 && info.collection.caps.Usage == 2)
-      return WindowsPath(Split(path), info.attributes);
+  for (const PresentInterface& one : Present()) {
+    const HidCaps& caps = one.info.collection.caps;
+    if (!node.empty() && OnNode(one.item.path, node) && caps.UsagePage == 1 && caps.Usage == 2) return one.windowsPath;
   }
   return {};
 }
